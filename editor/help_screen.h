@@ -1,0 +1,5 @@
+// The editor's help screen on the text console.
+#pragma once
+
+// Shows the 24 help lines and returns after one key.
+void ShowHelp();

@@ -1,0 +1,10 @@
+// The DOS error a failed platform operation raises. The program's error trap
+// catches it and shows its number; nothing else handles it.
+#pragma once
+
+struct DosError {
+  int number;  // the DOS-style error number the report shows
+};
+
+// Ends the current operation with the given error number (throws DosError).
+[[noreturn]] void RaiseDosError(int number);

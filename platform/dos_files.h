@@ -1,0 +1,62 @@
+// DOS-style file services on the host file system. Names are resolved
+// component by component ignoring ASCII case, "\" counts as a separator, and
+// wildcards match the DOS way. One binary file is open at a time. Every
+// failure raises the DOS error number of its condition (DosError).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Search attributes: plain files only, or plain files and folders.
+constexpr int kPlainFiles = 0;
+constexpr int kPlainFilesAndFolders = 16;
+
+// First entry matching the pattern (a folder part is resolved like any name,
+// only the last component holds wildcards), or "" when none. Hidden entries
+// (a leading dot), "." and ".." are never found; a pattern ending in ":" or a
+// separator searches "*.*" there.
+std::string FindFirstFile(std::string_view pattern, int attribute);
+// The next entry of the last search, or "".
+std::string FindNextFile();
+// The host's current directory as it stands ("/" at the root).
+std::string CurrentDirectory();
+// Creates a folder, relative to the current directory, under the name as given.
+void MakeDirectory(std::string_view name);
+// Enters a folder relative to the current directory; ".." is the parent.
+void ChangeDirectory(std::string_view name);
+// Deletes every plain file matching the pattern; no match is error 53.
+void DeleteFiles(std::string_view pattern);
+
+// Opens an existing plain file for reading only, position 0. Never creates a file.
+void OpenBinaryForReading(std::string_view name);
+// Creates a new file under the name as given and opens it for writing; an
+// existing file is never overwritten (the attempt fails).
+void CreateBinaryFile(std::string_view name);
+// Reads up to count bytes into buffer; fewer, possibly none, at the end of the file.
+std::size_t ReadBytes(uint8_t* buffer, std::size_t count);
+// Writes all bytes at the position; a short write (a full disk) is error 61.
+void WriteBytes(std::span<const uint8_t> bytes);
+// Length of the open file in bytes.
+uint32_t FileLength();
+// Offset of the next byte from the start of the open file.
+uint32_t FilePosition();
+// Closes the open file.
+void CloseFile();
+
+// The DOS error number for a failed host call's errno. missingPath tells a
+// missing folder on the way (76) from a missing last component (53).
+int DosErrorNumber(int hostErrno, bool missingPath);
+
+// A remembered directory to come back to by the directory itself, not by "..".
+struct DirectoryMark {
+  int handle;
+};
+// Remembers the current directory.
+DirectoryMark MarkCurrentDirectory();
+// Makes the remembered directory current again and forgets the mark.
+void ReturnToDirectory(DirectoryMark mark);
+// True when the current directory is the real folder (not a link) held under
+// the given name directly inside the marked directory.
+bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name);

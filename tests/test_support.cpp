@@ -1,0 +1,221 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+void StoreLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// Reads both pipes to their end without letting either fill up.
+void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "huesmith-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path = pattern;
+  // Open to the unprivileged user of the permission tests.
+  chmod(path.c_str(), 0777);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  // Restore permissions a test took away, so that everything can be removed.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           path, std::filesystem::directory_options::skip_permission_denied, ignored);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0777);
+  }
+  chmod(path.c_str(), 0777);
+  std::filesystem::remove_all(path, ignored);
+}
+
+RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
+                      const std::string& script, bool runAsNobody) {
+  const std::string scriptPath = folder + "/.keys";
+  WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
+  chmod(scriptPath.c_str(), 0644);
+
+  std::vector<std::string> command;
+  if (runAsNobody) {
+    command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  command.push_back(HUESMITH_HEADLESS_PATH);
+  command.insert(command.end(), words.begin(), words.end());
+
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int input = open(scriptPath.c_str(), O_RDONLY);
+    if (input < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(input, 0);
+    dup2(outPipe[1], 1);
+    dup2(errPipe[1], 2);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  RunResult result{};
+  DrainPipes(outPipe[0], errPipe[0], result.output, result.errors);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  unlink(scriptPath.c_str());
+  return result;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileText(const std::string& path) {
+  auto bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+bool FileExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<uint8_t> MakeBmp(uint32_t width, uint32_t height,
+                             const std::vector<std::array<uint8_t, 3>>& palette,
+                             const std::vector<uint8_t>& topDownPixels) {
+  const uint32_t padding = width % 4 == 0 ? 0 : 4 - width % 4;
+  const uint32_t dataSize = (width + padding) * height;
+  std::vector<uint8_t> bytes = {'B', 'M'};
+  StoreLittleEndian(bytes, 1078 + dataSize, 4);
+  StoreLittleEndian(bytes, 0, 4);
+  StoreLittleEndian(bytes, 1078, 4);
+  StoreLittleEndian(bytes, 40, 4);
+  StoreLittleEndian(bytes, width, 4);
+  StoreLittleEndian(bytes, height, 4);
+  StoreLittleEndian(bytes, 1, 2);
+  StoreLittleEndian(bytes, 8, 2);
+  for (int i = 0; i < 6; ++i) StoreLittleEndian(bytes, i == 1 ? dataSize : 0, 4);
+  for (std::size_t i = 0; i < 256; ++i) {
+    std::array<uint8_t, 3> entry = i < palette.size() ? palette[i] : std::array<uint8_t, 3>{0, 0, 0};
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+    bytes.push_back(0);
+  }
+  for (uint32_t row = height; row-- > 0;) {
+    for (uint32_t x = 0; x < width; ++x) {
+      std::size_t index = static_cast<std::size_t>(row) * width + x;
+      bytes.push_back(index < topDownPixels.size() ? topDownPixels[index] : 0);
+    }
+    for (uint32_t i = 0; i < padding; ++i) bytes.push_back(0);
+  }
+  return bytes;
+}
+
+namespace {
+
+struct PngReading {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  FILE* file = nullptr;
+  ~PngReading() {
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (file) fclose(file);
+  }
+};
+
+}  // namespace
+
+IndexedShot ReadIndexedPng(const std::string& path) {
+  PngReading reading;
+  reading.file = fopen(path.c_str(), "rb");
+  if (!reading.file) throw std::runtime_error("cannot open " + path);
+  reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  reading.info = png_create_info_struct(reading.png);
+  if (setjmp(png_jmpbuf(reading.png))) throw std::runtime_error("bad PNG " + path);
+  png_init_io(reading.png, reading.file);
+  png_read_info(reading.png, reading.info);
+  IndexedShot shot;
+  shot.width = png_get_image_width(reading.png, reading.info);
+  shot.height = png_get_image_height(reading.png, reading.info);
+  if (png_get_color_type(reading.png, reading.info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(reading.png, reading.info) != 8) {
+    throw std::runtime_error("not an 8-bit indexed PNG: " + path);
+  }
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(reading.png, reading.info, &colours, &count);
+  for (int i = 0; i < count; ++i) shot.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+  shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+  for (uint32_t y = 0; y < shot.height; ++y) png_read_row(reading.png, shot.pixels.data() + y * shot.width, nullptr);
+  return shot;
+}
+
+std::vector<uint32_t> ReadRgbPng(const std::string& path, uint32_t& width, uint32_t& height) {
+  PngReading reading;
+  reading.file = fopen(path.c_str(), "rb");
+  if (!reading.file) throw std::runtime_error("cannot open " + path);
+  reading.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  reading.info = png_create_info_struct(reading.png);
+  if (setjmp(png_jmpbuf(reading.png))) throw std::runtime_error("bad PNG " + path);
+  png_init_io(reading.png, reading.file);
+  png_read_info(reading.png, reading.info);
+  width = png_get_image_width(reading.png, reading.info);
+  height = png_get_image_height(reading.png, reading.info);
+  if (png_get_color_type(reading.png, reading.info) != PNG_COLOR_TYPE_RGB ||
+      png_get_bit_depth(reading.png, reading.info) != 8) {
+    throw std::runtime_error("not an 8-bit RGB PNG: " + path);
+  }
+  std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
+  std::vector<uint32_t> pixels;
+  for (uint32_t y = 0; y < height; ++y) {
+    png_read_row(reading.png, row.data(), nullptr);
+    for (uint32_t x = 0; x < width; ++x) {
+      pixels.push_back((uint32_t{row[3 * x]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x + 2]);
+    }
+  }
+  return pixels;
+}

@@ -1,0 +1,48 @@
+// Helpers the tests share: fresh folders, files made in memory, and runs of
+// the headless program as a subprocess.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh empty folder under the system's temporary folder, removed at the end of the test.
+struct TempFolder {
+  std::string path;
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  std::string Join(const std::string& name) const { return path + "/" + name; }
+};
+
+struct RunResult {
+  int status;          // exit status, or 128 + signal number
+  std::string output;  // standard output (the transcript)
+  std::string errors;  // standard error
+};
+
+// Runs huesmith-headless in folder with the words and the key script on standard input.
+// runAsUser: run as the unprivileged user "nobody" (through setpriv), so that permissions count.
+RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
+                      const std::string& script, bool runAsNobody = false);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string ReadFileText(const std::string& path);
+bool FileExists(const std::string& path);
+
+// An 8-bit BMP as the writer lays it out: the given palette (blue, green, red
+// per entry) and pixels row by row from the top, index y * width + x.
+std::vector<uint8_t> MakeBmp(uint32_t width, uint32_t height,
+                             const std::vector<std::array<uint8_t, 3>>& palette,
+                             const std::vector<uint8_t>& topDownPixels);
+// The screen of a graphics-mode screenshot: 64,000 indices and 256 RGB colours.
+struct IndexedShot {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+  std::vector<std::array<uint8_t, 3>> palette;  // red, green, blue
+};
+IndexedShot ReadIndexedPng(const std::string& path);
+// A text-mode screenshot: 640x400 pixels 0xRRGGBB.
+std::vector<uint32_t> ReadRgbPng(const std::string& path, uint32_t& width, uint32_t& height);
