@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,13 +66,13 @@ TempFolder::~TempFolder() {
 }
 
 RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
-                      const std::string& script, bool runAsNobody) {
+                      const std::string& script, const RunOptions& options) {
   const std::string scriptPath = folder + "/.keys";
   WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
   chmod(scriptPath.c_str(), 0644);
 
   std::vector<std::string> command;
-  if (runAsNobody) {
+  if (options.asNobody) {
     command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
   command.push_back(HUESMITH_HEADLESS_PATH);
@@ -83,6 +85,11 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   if (child == 0) {
     int input = open(scriptPath.c_str(), O_RDONLY);
     if (input < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    if (options.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      signal(SIGXFSZ, SIG_IGN);
+    }
     dup2(input, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);

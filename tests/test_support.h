@@ -22,10 +22,16 @@ struct RunResult {
   std::string errors;  // standard error
 };
 
+struct RunOptions {
+  // Run as the unprivileged user "nobody" (through setpriv), so that permissions count.
+  bool asNobody = false;
+  // Largest file the program may write (RLIMIT_FSIZE, SIGXFSZ ignored); below 0 no limit.
+  long long fileSizeLimit = -1;
+};
+
 // Runs huesmith-headless in folder with the words and the key script on standard input.
-// runAsUser: run as the unprivileged user "nobody" (through setpriv), so that permissions count.
 RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
-                      const std::string& script, bool runAsNobody = false);
+                      const std::string& script, const RunOptions& options = {});
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
