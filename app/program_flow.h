@@ -24,6 +24,10 @@ extern const std::string_view kContactAddress;
 
 // Runs the whole program on the command tail; never returns.
 [[noreturn]] void Main();
+// The text with its ASCII letters in upper case; other bytes stay as they are.
+std::string UpperCase(std::string_view text);
+// Prints "Terminated..." and ends the program with status 2: nothing to do, or the user stopped.
+[[noreturn]] void StopRun();
 // Fills PictureList and PictureCount from the command tail and sets CrazyMode; prints nothing.
 void ParseCommandLine(std::string_view tail);
 // Appends the current directory's plain files matching "*.BMP", upper case; prints nothing.

@@ -1,0 +1,57 @@
+#include "app/error_trap.h"
+
+#include <new>
+#include <string>
+
+#include "app/program_flow.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/process.h"
+#include "platform/vga.h"
+
+// Nothing sets it back when a stage ends, so it always names the stage entered last.
+int AreaNumber = 0;
+
+namespace {
+
+// The directory the report puts in front of a picture named without a folder.
+// The report must come out even when the current directory itself cannot be
+// read (removed under the program, say): then it shows the name alone.
+std::string ReportedDirectory() {
+  if (CurrentPicture.find_first_of("\\/") != std::string::npos) return "";
+  try {
+    return CurrentDirectory() + "/";
+  } catch (const DosError&) {
+    return "";
+  } catch (const std::bad_alloc&) {
+    return "";
+  }
+}
+
+}  // namespace
+
+void ReportError(int errorNumber) {
+  SetTextMode();
+  ClearScreen();
+  PrintText("(" + ReportedDirectory() + CurrentPicture + ")");
+  EndLine();
+  EndLine();
+  PrintText("Error: #");
+  PrintNumber(errorNumber);
+  PrintText(" in Area #");
+  PrintNumber(AreaNumber);
+  EndLine();
+  EndLine();
+  PrintText("Please email those numbers and what you did before they appeared");
+  EndLine();
+  PrintText("to " + std::string(kContactAddress));
+  EndLine();
+  EndLine();
+  PrintText("Thank you!");
+  EndLine();
+  EndLine();
+  PrintText("Terminated...");
+  EndLine();
+  EndProgram(1);
+}

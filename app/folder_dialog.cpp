@@ -1,0 +1,97 @@
+#include "app/folder_dialog.h"
+
+#include <string>
+
+#include "app/program_flow.h"
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr std::size_t kMaxFolderName = 8;
+constexpr char kEscape = 27;
+
+// Shows the menu for an existing entry and acts on the first key that means
+// something. Returns true when the folder is settled (cleared or added to),
+// false when the user wants to type another name.
+bool AskAboutExistingFolder(const std::string& name) {
+  PrintText(CurrentDirectory() + "/" + name + " already exists!");
+  EndLine();
+  PrintText("[N]ew name/[D]elete/[A]dd/exit - (N/D/A/ESC) >");
+  for (;;) {
+    // Other keys, extended ones included (they read as 0), are not echoed.
+    const char key = WaitKey();
+    switch (key) {
+      case 'd':
+      case 'D':
+        PrintText(std::string(1, key));
+        EndLine();
+        EndLine();
+        PrintText("DirCheck: Clearing Folder " + name);
+        EndLine();
+        ClearFolder(name);
+        return true;
+      case 'n':
+      case 'N':
+        PrintText(std::string(1, key));
+        EndLine();
+        EndLine();
+        PrintText("Try another one");
+        EndLine();
+        return false;
+      case 'a':
+      case 'A':
+        PrintText(std::string(1, key));
+        EndLine();
+        return true;
+      case kEscape:
+        EndLine();
+        EndLine();
+        StopRun();
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void ChooseOutputFolder() {
+  PrintText("Please enter the directory name for the new BMP's (max 8 chars).");
+  EndLine();
+  PrintText("(press <ENTER> to cancel)");
+  EndLine();
+  for (;;) {
+    std::string name = UpperCase(ReadLine(">"));
+    EndLine();
+    if (name.empty()) StopRun();
+    if (name.size() > kMaxFolderName) name.resize(kMaxFolderName);
+
+    // A plain file of that name is found as well: it is offered like a
+    // folder, and clearing it then fails to enter it.
+    if (FindFirstFile(name, kPlainFilesAndFolders).empty()) {
+      EndLine();
+      PrintText("DirCheck: Creating Folder " + name);
+      EndLine();
+      MakeDirectory(name);
+      OutputFolder = name;
+      return;
+    }
+    if (AskAboutExistingFolder(name)) {
+      OutputFolder = name;
+      return;
+    }
+  }
+}
+
+void ClearFolder(std::string_view name) {
+  const DirectoryMark start = MarkCurrentDirectory();
+  ChangeDirectory(name);
+  // Only the real folder of that name inside the starting directory is
+  // cleared: a link that leads elsewhere loses nothing.
+  if (IsFolderDirectlyInside(start, name) && !FindFirstFile("*.*", kPlainFiles).empty()) {
+    DeleteFiles("*.*");
+  }
+  ReturnToDirectory(start);
+}

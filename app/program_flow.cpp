@@ -1,0 +1,182 @@
+#include "app/program_flow.h"
+
+#include <new>
+#include <string>
+
+#include "app/error_trap.h"
+#include "app/folder_dialog.h"
+#include "bmp/bmp_reader.h"
+#include "editor/editor.h"
+#include "palette/palette_engine.h"
+#include "palette/reference_palette.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/process.h"
+#include "platform/vga.h"
+
+// The pictures to convert, collected once at start-up; position 0 stays unused.
+std::array<std::string, kMaxPictures + 1> PictureList;
+int PictureCount = 0;
+// Names found after the list was full; counted so that the user is told.
+int PicturesLeftOut = 0;
+bool CrazyMode = false;
+std::string OutputFolder;
+std::string CurrentPicture;
+const std::string_view kContactAddress = "huesmith@example.org";
+
+namespace {
+
+// The title fills row 1 exactly, padded with blanks to the 80 columns.
+constexpr std::string_view kTitleText = " QUAKE HUESMITH V1.0";
+
+// Appends a name while the list has room; a name beyond its 255 places is
+// left out and counted.
+void AddPicture(std::string name) {
+  if (PictureCount < kMaxPictures) {
+    ++PictureCount;
+    PictureList[PictureCount] = std::move(name);
+  } else {
+    ++PicturesLeftOut;
+  }
+}
+
+// Tells the user that names did not fit, under the stage prefix of the line above.
+void ReportPicturesLeftOut(std::string_view prefix) {
+  if (PicturesLeftOut == 0) return;
+  PrintText(prefix);
+  PrintNumber(PicturesLeftOut);
+  PrintText("more BMP-File(s) left out: the list holds 255");
+  EndLine();
+}
+
+void PrintTitle() {
+  SetTextColour(14, 4);
+  PrintText(std::string(kTitleText) + std::string(kTextColumns - kTitleText.size(), ' '));
+  SetTextColour(7, 0);
+  EndLine();
+}
+
+[[noreturn]] void ExplainUsage() {
+  PrintText("Put your BMP files into the same directory as HUESMITH");
+  EndLine();
+  PrintText("or mention them in the command line like this:");
+  EndLine();
+  EndLine();
+  PrintText(" HUESMITH PICTURE.BMP or");
+  EndLine();
+  EndLine();
+  PrintText(" HUESMITH C:\\PICS\\PICTURE.BMP");
+  EndLine();
+  EndLine();
+  StopRun();
+}
+
+void StartUp() {
+  SetTextMode();
+  SetCursor(1, 1);
+  ShowCursor(true);
+  ClearScreen();
+  PrintTitle();
+
+  AreaNumber = 10;
+  ResetEditorMode();
+  LoadPresetMasks();
+  LoadRomFont();
+  ParseCommandLine(CommandTail());
+  if (PictureCount > 0) {
+    PrintText("Init:");
+    PrintNumber(PictureCount);
+    PrintText("BMP-File(s) Detected in the command line");
+    EndLine();
+    ReportPicturesLeftOut("Init:");
+    EndLine();
+  }
+
+  SelectStartupRows();
+  LoadReferencePalette();
+
+  AreaNumber = 20;
+  PrintText("DirCheck:");
+  if (PictureCount == 0) {
+    ScanCurrentDirectory();
+    PrintNumber(PictureCount);
+    PrintText("BMP-File(s) Detected in " + CurrentDirectory());
+    EndLine();
+    ReportPicturesLeftOut("DirCheck:");
+    EndLine();
+    if (PictureCount == 0) ExplainUsage();
+  }
+  ChooseOutputFolder();
+}
+
+void ConvertPictures() {
+  for (int i = 1; i <= PictureCount; ++i) {
+    CurrentPicture = PictureList[i];
+    if (AnalysePicture() == Analysis::Refused) continue;
+    if (RunEditor() == EditorResult::Quit) break;
+  }
+}
+
+[[noreturn]] void SayGoodbye() {
+  SetTextMode();
+  ClearScreen();
+  EndLine();
+  PrintText("Thanx for using HUESMITH! Email to " + std::string(kContactAddress));
+  EndLine();
+  EndProgram(0);
+}
+
+}  // namespace
+
+void Main() {
+  PrepareTextDrawing();
+  // The trap: every failure from here to the end of the run is reported with
+  // its number and the area entered last, and ends the program.
+  try {
+    StartUp();
+    ConvertPictures();
+    SayGoodbye();
+  } catch (const DosError& error) {
+    ReportError(error.number);
+  } catch (const std::bad_alloc&) {
+    ReportError(7);
+  }
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void StopRun() {
+  PrintText("Terminated...");
+  EndLine();
+  EndProgram(2);
+}
+
+void ParseCommandLine(std::string_view tail) {
+  // Only the blank separates words: a tab belongs to the word it stands in.
+  std::string_view rest = tail;
+  while (!rest.empty()) {
+    if (rest.front() == ' ') {
+      rest.remove_prefix(1);
+      continue;
+    }
+    const std::size_t blank = rest.find(' ');
+    const std::string word = UpperCase(rest.substr(0, blank));
+    if (word == "-CRAZY") CrazyMode = true;
+    if (word.ends_with(".BMP")) AddPicture(word);
+    if (blank == std::string_view::npos || blank + 1 == rest.size()) break;
+    rest.remove_prefix(blank + 1);
+  }
+}
+
+void ScanCurrentDirectory() {
+  for (std::string name = FindFirstFile("*.BMP", kPlainFiles); !name.empty(); name = FindNextFile()) {
+    AddPicture(UpperCase(name));
+  }
+}
