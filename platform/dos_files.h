@@ -26,10 +26,14 @@ std::string CurrentDirectory();
 void MakeDirectory(std::string_view name);
 // Enters a folder relative to the current directory; ".." is the parent.
 void ChangeDirectory(std::string_view name);
-// Deletes every plain file matching the pattern; no match is error 53.
+// Deletes every plain file matching the pattern directly in the folder of the
+// pattern (sub-folders and hidden files stay); no match is error 53, a
+// missing folder error 76.
 void DeleteFiles(std::string_view pattern);
 
-// Opens an existing plain file for reading only, position 0. Never creates a file.
+// Opens an existing plain file for reading only, position 0. Never creates a
+// file; anything but a regular file (a folder, FIFO or device) is error 53.
+// A file still open is closed first.
 void OpenBinaryForReading(std::string_view name);
 // Creates a new file under the name as given and opens it for writing; an
 // existing file is never overwritten (the attempt fails).
@@ -42,7 +46,8 @@ void WriteBytes(std::span<const uint8_t> bytes);
 uint32_t FileLength();
 // Offset of the next byte from the start of the open file.
 uint32_t FilePosition();
-// Closes the open file.
+// Closes the open file. The operations on the open file raise error 51 when
+// no file is open (or, for reading and writing, it is open the other way).
 void CloseFile();
 
 // The DOS error number for a failed host call's errno. missingPath tells a

@@ -1,0 +1,507 @@
+// DOS-style file services on a POSIX host: names resolved ignoring case,
+// DOS wildcards, one buffered binary file, and errno mapped to DOS numbers.
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/dos_error.h"
+#include "platform/file_faults.h"
+
+long FileOperationCount = 0;
+long FileFaultAt = 0;
+int FileFaultErrno = EIO;
+
+namespace {
+
+// The open binary file, -1 when none is open.
+int OpenHandle = -1;
+// True while the open file was created for writing.
+bool OpenForWriting = false;
+// Bytes handed to the caller (reading) or stored (writing) since opening.
+uint64_t OpenPosition = 0;
+// Read-ahead of the open file: bytes [ReadNext, ReadEnd) are not handed out yet.
+std::array<uint8_t, 65536> ReadBuffer;
+std::size_t ReadNext = 0;
+std::size_t ReadEnd = 0;
+// Set once a read found the end of the file, so later reads cost no host call.
+bool ReadAtEnd = false;
+
+// Names found by the last FindFirstFile, and the next one FindNextFile returns.
+std::vector<std::string> FoundNames;
+std::size_t FoundNext = 0;
+
+constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
+
+// Counts one operation; true when the injected fault is due for it.
+bool StartOperation() {
+  ++FileOperationCount;
+  return FileFaultAt != 0 && FileOperationCount == FileFaultAt;
+}
+
+// Stands in for a failed host call: sets errno to the injected error.
+int Faulted() {
+  errno = FileFaultErrno;
+  return -1;
+}
+
+[[noreturn]] void RaiseHostError(int hostErrno, bool missingPath) {
+  RaiseDosError(DosErrorNumber(hostErrno, missingPath));
+}
+
+// For operations whose failure is always a raised error.
+[[noreturn]] void RaiseInjectedFault(bool missingPath) { RaiseHostError(FileFaultErrno, missingPath); }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+// Opens a folder for listing, relative to atFd; -1 with errno on failure.
+int OpenFolder(int atFd, const std::string& folder) {
+  return openat(atFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// The entry of folder (relative to atFd) that stands for component: the
+// entry of exactly that name if there is one, else the first entry in byte
+// order equal to it ignoring case, else "" (also when the folder cannot be
+// listed: the host call that follows then reports why).
+std::string MatchEntry(int atFd, const std::string& folder, std::string_view component) {
+  struct stat info;
+  if (fstatat(atFd, Join(folder, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    return std::string(component);
+  }
+  const int fd = OpenFolder(atFd, folder);
+  if (fd < 0) return "";
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return "";
+  }
+  std::string best;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (EqualIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
+  }
+  closedir(listing);
+  return best;
+}
+
+struct ResolvedName {
+  std::string path;         // the host path to hand to the system call
+  bool folderMissing;       // a folder on the way was not found
+  std::string lastGiven;    // the last component as the program wrote it
+};
+
+// Resolves a DOS-style name component by component. With resolveLast false
+// the last component is kept as given (for names about to be created).
+ResolvedName ResolveName(std::string_view name, bool resolveLast) {
+  ResolvedName result{"", false, ""};
+  if (!name.empty() && IsSeparator(name.front())) result.path = "/";
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    if (end > start) components.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view component = components[i];
+    const bool last = i + 1 == components.size();
+    if (last) result.lastGiven = component;
+    std::string entry;
+    if (component == "." || component == ".." || (last && !resolveLast) || result.folderMissing) {
+      entry = component;
+    } else {
+      entry = MatchEntry(AT_FDCWD, result.path, component);
+      if (entry.empty()) {
+        entry = component;
+        if (!last) result.folderMissing = true;
+      }
+    }
+    result.path = Join(result.path, entry);
+  }
+  return result;
+}
+
+// Splits a search pattern into its folder part and the pattern of names. A
+// pattern ending in a separator or ":" searches "*.*" there; a lone drive
+// letter ("C:") stands for the current directory.
+void SplitPattern(std::string_view pattern, std::string_view& folder, std::string& names) {
+  if (!pattern.empty() && pattern.back() == ':') {
+    folder = (pattern.size() == 2) ? std::string_view() : pattern;
+    names = "*.*";
+    return;
+  }
+  std::size_t cut = pattern.size();
+  while (cut > 0 && !IsSeparator(pattern[cut - 1])) --cut;
+  folder = pattern.substr(0, cut);
+  names = pattern.substr(cut);
+  if (names.empty()) names = "*.*";
+}
+
+// Shell-style matching ignoring ASCII case: "*" any run, "?" any one character.
+bool GlobMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t starAt = std::string_view::npos, resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || LowerAscii(pattern[p]) == LowerAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// DOS matching on top of the shell's: an extension of "*" also matches no
+// extension at all ("*.*" every name, "X.*" also "X"), and a pattern ending
+// in a bare dot matches the name without an extension ("X." matches "X").
+bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
+  if (GlobMatch(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*") {
+    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+  }
+  if (pattern.size() >= 2 && pattern.back() == '.' && pattern[pattern.size() - 2] != '.' &&
+      name.find('.') == std::string_view::npos) {
+    return GlobMatch(pattern.substr(0, pattern.size() - 1), name);
+  }
+  return false;
+}
+
+// Collects, in the order the host lists them, the entries of the open folder
+// that match the pattern and the attribute. Hidden entries (a leading dot,
+// "." and ".." among them) are never taken.
+std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, int attribute) {
+  const int listFd = dup(folderFd);
+  if (listFd < 0) RaiseHostError(errno, false);
+  DIR* listing = fdopendir(listFd);
+  if (listing == nullptr) {
+    const int error = errno;
+    close(listFd);
+    RaiseHostError(error, false);
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.' || !MatchesDosPattern(pattern, name)) continue;
+    struct stat info;
+    // Following links: a link counts as what it points to; a dangling one as nothing.
+    if (fstatat(folderFd, entry->d_name, &info, 0) != 0) continue;
+    const bool plain = S_ISREG(info.st_mode);
+    const bool folder = S_ISDIR(info.st_mode) && attribute == kPlainFilesAndFolders;
+    if (plain || folder) names.emplace_back(name);
+  }
+  const int error = errno;
+  closedir(listing);
+  if (error != 0) RaiseHostError(error, false);
+  return names;
+}
+
+// Opens the folder part of a pattern; -1 when the folder does not exist,
+// raising for a folder that exists but cannot be read.
+int OpenPatternFolder(std::string_view folder, bool fault) {
+  const ResolvedName resolved = ResolveName(folder, true);
+  const int fd = fault ? Faulted() : OpenFolder(AT_FDCWD, resolved.path);
+  if (fd >= 0) return fd;
+  if (errno == ENOENT || errno == ENOTDIR) return -1;
+  RaiseHostError(errno, false);
+}
+
+std::string TakeFoundName() {
+  if (FoundNext >= FoundNames.size()) return "";
+  return FoundNames[FoundNext++];
+}
+
+void RequireOpenFile() {
+  if (OpenHandle < 0) RaiseHostError(EBADF, false);
+}
+
+void ForgetOpenFile() {
+  OpenHandle = -1;
+  OpenForWriting = false;
+  OpenPosition = 0;
+  ReadNext = ReadEnd = 0;
+  ReadAtEnd = false;
+}
+
+// A new open replaces a file left open, as only one file is open at a time.
+void CloseLeftOpenFile() {
+  if (OpenHandle >= 0) close(OpenHandle);
+  ForgetOpenFile();
+}
+
+}  // namespace
+
+int DosErrorNumber(int hostErrno, bool missingPath) {
+  switch (hostErrno) {
+    case ENOENT: return missingPath ? 76 : 53;
+    case ENOTDIR:
+    case ENAMETOOLONG: return 76;
+    case EACCES:
+    case EPERM:
+    case EEXIST:
+    case EISDIR: return 75;
+    case EROFS:
+    case EBUSY:
+    case ETXTBSY: return 70;
+    case EMFILE:
+    case ENFILE: return 67;
+    case ENXIO:
+    case ENODEV: return 68;
+    case EIO: return 57;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return 61;
+    case ENOMEM: return 7;
+    case EXDEV: return 74;
+    case EBADF:
+    case EINVAL: return 51;
+    default: return 75;
+  }
+}
+
+std::string FindFirstFile(std::string_view pattern, int attribute) {
+  const bool fault = StartOperation();
+  FoundNames.clear();
+  FoundNext = 0;
+  std::string_view folder;
+  std::string names;
+  SplitPattern(pattern, folder, names);
+  const int fd = OpenPatternFolder(folder, fault);
+  if (fd < 0) return "";
+  try {
+    FoundNames = ListMatches(fd, names, attribute);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+  return TakeFoundName();
+}
+
+std::string FindNextFile() {
+  if (StartOperation()) RaiseInjectedFault(false);
+  return TakeFoundName();
+}
+
+std::string CurrentDirectory() {
+  const bool fault = StartOperation();
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (fault) {
+      Faulted();
+    } else if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      return buffer.data();
+    }
+    if (errno != ERANGE || fault) RaiseHostError(errno, true);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void MakeDirectory(std::string_view name) {
+  const bool fault = StartOperation();
+  const ResolvedName resolved = ResolveName(name, false);
+  if ((fault ? Faulted() : mkdir(resolved.path.c_str(), 0777)) != 0) RaiseHostError(errno, true);
+}
+
+void ChangeDirectory(std::string_view name) {
+  const bool fault = StartOperation();
+  const ResolvedName resolved = ResolveName(name, true);
+  if ((fault ? Faulted() : chdir(resolved.path.c_str())) != 0) RaiseHostError(errno, true);
+}
+
+void DeleteFiles(std::string_view pattern) {
+  const bool fault = StartOperation();
+  std::string_view folder;
+  std::string names;
+  SplitPattern(pattern, folder, names);
+  const int fd = OpenPatternFolder(folder, fault);
+  if (fd < 0) RaiseDosError(76);
+  try {
+    const std::vector<std::string> doomed = ListMatches(fd, names, kPlainFiles);
+    if (doomed.empty()) RaiseDosError(53);
+    for (const std::string& name : doomed) {
+      if (unlinkat(fd, name.c_str(), 0) != 0) RaiseHostError(errno, false);
+    }
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  close(fd);
+}
+
+void OpenBinaryForReading(std::string_view name) {
+  const bool fault = StartOperation();
+  CloseLeftOpenFile();
+  const ResolvedName resolved = ResolveName(name, true);
+  // Non-blocking for the open itself, so that a FIFO cannot hang the program.
+  const int fd = fault ? Faulted() : open(resolved.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) RaiseHostError(errno, resolved.folderMissing);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    const int error = errno;
+    close(fd);
+    RaiseHostError(error, false);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    RaiseDosError(53);
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int error = errno;
+    close(fd);
+    RaiseHostError(error, false);
+  }
+  OpenHandle = fd;
+}
+
+void CreateBinaryFile(std::string_view name) {
+  const bool fault = StartOperation();
+  CloseLeftOpenFile();
+  const ResolvedName resolved = ResolveName(name, false);
+  const int fd =
+      fault ? Faulted() : open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseHostError(errno, true);
+  OpenHandle = fd;
+  OpenForWriting = true;
+}
+
+std::size_t ReadBytes(uint8_t* buffer, std::size_t count) {
+  if (StartOperation()) RaiseInjectedFault(false);
+  RequireOpenFile();
+  if (OpenForWriting) RaiseHostError(EBADF, false);
+  std::size_t done = 0;
+  while (done < count) {
+    if (ReadNext == ReadEnd) {
+      if (ReadAtEnd) break;
+      const ssize_t got = read(OpenHandle, ReadBuffer.data(), ReadBuffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseHostError(errno, false);
+      }
+      if (got == 0) {
+        ReadAtEnd = true;
+        break;
+      }
+      ReadNext = 0;
+      ReadEnd = static_cast<std::size_t>(got);
+    }
+    const std::size_t take = std::min(count - done, ReadEnd - ReadNext);
+    std::memcpy(buffer + done, ReadBuffer.data() + ReadNext, take);
+    ReadNext += take;
+    done += take;
+  }
+  OpenPosition += done;
+  return done;
+}
+
+void WriteBytes(std::span<const uint8_t> bytes) {
+  if (StartOperation()) RaiseInjectedFault(false);
+  RequireOpenFile();
+  if (!OpenForWriting) RaiseHostError(EBADF, false);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(OpenHandle, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      RaiseHostError(errno, false);
+    }
+    // A write that stores nothing more is a full disk.
+    if (put == 0) RaiseDosError(61);
+    done += static_cast<std::size_t>(put);
+    OpenPosition += static_cast<uint64_t>(put);
+  }
+}
+
+uint32_t FileLength() {
+  const bool fault = StartOperation();
+  RequireOpenFile();
+  struct stat info;
+  if ((fault ? Faulted() : fstat(OpenHandle, &info)) != 0) RaiseHostError(errno, false);
+  return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kLargestLength));
+}
+
+uint32_t FilePosition() {
+  if (StartOperation()) RaiseInjectedFault(false);
+  RequireOpenFile();
+  return static_cast<uint32_t>(std::min(OpenPosition, kLargestLength));
+}
+
+void CloseFile() {
+  const bool fault = StartOperation();
+  RequireOpenFile();
+  const int fd = OpenHandle;
+  ForgetOpenFile();
+  // The handle is gone after close() whatever it reports.
+  const int result = close(fd);
+  if (fault) RaiseInjectedFault(false);
+  if (result != 0) RaiseHostError(errno, false);
+}
+
+DirectoryMark MarkCurrentDirectory() {
+  const bool fault = StartOperation();
+  const int fd = fault ? Faulted() : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseHostError(errno, true);
+  return DirectoryMark{fd};
+}
+
+void ReturnToDirectory(DirectoryMark mark) {
+  const bool fault = StartOperation();
+  const int result = fault ? Faulted() : fchdir(mark.handle);
+  const int error = errno;
+  close(mark.handle);
+  if (result != 0) RaiseHostError(error, true);
+}
+
+bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name) {
+  if (StartOperation()) RaiseInjectedFault(true);
+  if (name.empty() || name == "." || name == ".." ||
+      std::any_of(name.begin(), name.end(), IsSeparator)) {
+    return false;
+  }
+  const std::string entry = MatchEntry(parent.handle, "", name);
+  if (entry.empty()) return false;
+  struct stat inside;
+  struct stat here;
+  if (fstatat(parent.handle, entry.c_str(), &inside, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISDIR(inside.st_mode)) return false;
+  if (stat(".", &here) != 0) RaiseHostError(errno, true);
+  return inside.st_dev == here.st_dev && inside.st_ino == here.st_ino;
+}

@@ -1,0 +1,22 @@
+// Counted faults in the file services, for tests only. The shipped programs
+// never set these: with FileFaultAt at 0 every operation runs as usual.
+//
+// Every operation of platform/dos_files.h adds one to FileOperationCount as it
+// starts: FindFirstFile, FindNextFile, CurrentDirectory, MakeDirectory,
+// ChangeDirectory, DeleteFiles, OpenBinaryForReading, CreateBinaryFile,
+// ReadBytes, WriteBytes, FileLength, FilePosition, CloseFile,
+// MarkCurrentDirectory, ReturnToDirectory and IsFolderDirectlyInside.
+// DosErrorNumber is a pure table and does not count.
+//
+// The operation whose count reaches FileFaultAt fails as if its host call had
+// failed with errno FileFaultErrno: it does what it does on that failure
+// (usually raising the mapped DOS error; FindFirstFile with ENOENT or ENOTDIR
+// finds nothing, as for a missing folder). Later operations run normally.
+#pragma once
+
+// Operations started since the program began (tests may reset it to 0).
+extern long FileOperationCount;
+// The count at which an operation fails; 0 = no fault.
+extern long FileFaultAt;
+// The host error the faulted operation fails with.
+extern int FileFaultErrno;
