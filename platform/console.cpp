@@ -1,0 +1,174 @@
+// The text console: the 80x25 screen with its cursor and colours, printing
+// with the placement rules of the PC console, and line input.
+#include "platform/console.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+
+#include "platform/keyboard.h"
+
+std::array<TextCell, kTextColumns * kTextRows> TextScreen = [] {
+  std::array<TextCell, kTextColumns * kTextRows> blank{};
+  blank.fill(TextCell{' ', 7});
+  return blank;
+}();
+int CursorRow = 1;
+int CursorColumn = 1;
+bool CursorVisible = true;
+int TextForeground = 7;
+int TextBackground = 0;
+bool TranscriptToStandardOutput = false;
+
+namespace {
+
+// Longest line ReadLine accepts.
+constexpr std::size_t kMaxLineLength = 255;
+
+uint8_t CurrentAttribute() {
+  return static_cast<uint8_t>((TextBackground & 15) * 16 + (TextForeground & 15));
+}
+
+TextCell& CellAt(int row, int column) {
+  return TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
+}
+
+void Transcribe(char character) {
+  if (TranscriptToStandardOutput) {
+    std::fputc(character, stdout);
+  }
+}
+
+// Moves every row up by one; the new bottom row is blank in the current colours.
+void ScrollUp() {
+  std::copy(TextScreen.begin() + kTextColumns, TextScreen.end(), TextScreen.begin());
+  std::fill(TextScreen.end() - kTextColumns, TextScreen.end(), TextCell{' ', CurrentAttribute()});
+}
+
+// Cursor to column 1 of the next line, scrolling below the last row.
+void NewLine() {
+  Transcribe('\n');
+  CursorColumn = 1;
+  if (CursorRow >= kTextRows) {
+    CursorRow = kTextRows;
+    ScrollUp();
+  } else {
+    ++CursorRow;
+  }
+}
+
+// Writes one character at the cursor and advances it; after column 80 the
+// cursor is on the next line at once. shown goes on the screen, written to
+// the transcript.
+void PutCharacter(char shown, char written) {
+  CellAt(CursorRow, CursorColumn) = TextCell{static_cast<uint8_t>(shown), CurrentAttribute()};
+  Transcribe(written);
+  if (CursorColumn >= kTextColumns) {
+    NewLine();
+  } else {
+    ++CursorColumn;
+  }
+}
+
+// Takes the last typed character off the screen: cursor back (over a line
+// wrap if need be), a blank, cursor back again.
+void EraseCharacter() {
+  if (CursorColumn > 1) {
+    --CursorColumn;
+  } else if (CursorRow > 1) {
+    --CursorRow;
+    CursorColumn = kTextColumns;
+  }
+  CellAt(CursorRow, CursorColumn) = TextCell{' ', CurrentAttribute()};
+  Transcribe('\b');
+  Transcribe(' ');
+  Transcribe('\b');
+}
+
+}  // namespace
+
+void ClearScreen() {
+  TextScreen.fill(TextCell{' ', CurrentAttribute()});
+  CursorRow = 1;
+  CursorColumn = 1;
+}
+
+void SetTextColour(int foreground, int background) {
+  TextForeground = foreground & 15;
+  TextBackground = background & 15;
+}
+
+void SetCursor(int row, int column) {
+  CursorRow = std::clamp(row, 1, kTextRows);
+  CursorColumn = std::clamp(column, 1, kTextColumns);
+}
+
+void ShowCursor(bool on) { CursorVisible = on; }
+
+void PrintText(std::string_view text) {
+  const auto roomLeft = static_cast<std::size_t>(kTextColumns + 1 - CursorColumn);
+  if (text.size() > roomLeft && text.size() <= static_cast<std::size_t>(kTextColumns)) {
+    NewLine();
+  }
+  for (const char character : text) {
+    PutCharacter(character, character);
+  }
+}
+
+void PrintNumber(long long number) {
+  // The magnitude as unsigned, so that the most negative number prints too.
+  unsigned long long magnitude = number < 0 ? 0ull - static_cast<unsigned long long>(number)
+                                            : static_cast<unsigned long long>(number);
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+    magnitude /= 10;
+  } while (magnitude != 0);
+  PrintText((number < 0 ? "-" : " ") + digits + " ");
+}
+
+void EndLine() { NewLine(); }
+
+std::string FirstField(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t\n");
+  if (start == std::string_view::npos) {
+    return "";
+  }
+  std::string_view rest = line.substr(start);
+  if (rest.front() == '"') {
+    rest.remove_prefix(1);
+    return std::string(rest.substr(0, rest.find('"')));
+  }
+  return std::string(rest.substr(0, rest.find(',')));
+}
+
+std::string ReadLine(std::string_view prompt) {
+  PrintText(prompt);
+  std::string line;
+  for (;;) {
+    const Key key = WaitKeyPress();
+    if (key.character == 13) {
+      EndLine();
+      return FirstField(line);
+    }
+    const bool erase = key.character == 8 || (key.character == 0 && key.scanCode == ScanCode::kLeft);
+    if (erase) {
+      if (!line.empty()) {
+        line.pop_back();
+        EraseCharacter();
+      }
+    } else if (key.character == 27) {
+      while (!line.empty()) {
+        line.pop_back();
+        EraseCharacter();
+      }
+    } else if (key.character >= 32 || key.character == 9) {
+      if (line.size() < kMaxLineLength) {
+        line.push_back(static_cast<char>(key.character));
+        // A tab shows as a blank on the screen but stays a tab in the transcript.
+        PutCharacter(key.character == 9 ? ' ' : static_cast<char>(key.character),
+                     static_cast<char>(key.character));
+      }
+    }
+  }
+}

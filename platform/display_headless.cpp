@@ -1,0 +1,202 @@
+// The headless display: keys come from the key script on standard input, the
+// console's output goes to standard output, and the script's screenshot and
+// text items write the screen into files.
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/key_script.h"
+#include "platform/process.h"
+#include "platform/screen_render.h"
+#include "platform/vga.h"
+
+namespace {
+
+// The script's items and the position of the next one.
+std::vector<ScriptItem> Script;
+std::size_t NextItem = 0;
+// Set when a poll has found the keyboard empty: a scripted key is typed only
+// after the program has begun to wait, so the poll after this one gets it.
+bool FoundEmpty = false;
+// The directory the program started in, held open so that the program's own
+// changes of directory do not move where screenshots go.
+int StartDirectory = AT_FDCWD;
+
+// Writes one PNG image: rows of width bytes per pixel unit, either 8-bit
+// indices with a palette of 256 colours, or RGB triples. Only plain locals
+// live here, since libpng reports errors by a long jump.
+bool WritePng(std::FILE* file, int width, int height, const uint8_t* rows, std::size_t rowBytes,
+              const png_color* palette) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) {
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (palette != nullptr) {
+    png_set_PLTE(png, info, palette, 256);
+  }
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, rows + static_cast<std::size_t>(y) * rowBytes);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Opens path (relative to the starting directory) for writing, replacing what was there.
+std::FILE* CreateOutput(const std::string& path) {
+  const int fd = openat(StartDirectory, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    close(fd);
+  }
+  return file;
+}
+
+void ReportUnwritable(const std::string& path) {
+  std::fprintf(stderr, "huesmith-headless: cannot write %s\n", path.c_str());
+}
+
+// The screen as it stands: 320x200 indexed through the colour registers in
+// graphics mode, the text screen as the window shows it (without the cursor) in text mode.
+void WriteScreenshot(const std::string& path) {
+  std::FILE* file = CreateOutput(path);
+  if (file == nullptr) {
+    ReportUnwritable(path);
+    return;
+  }
+  bool written = false;
+  if (CurrentMode == VideoMode::Graphics) {
+    std::array<png_color, 256> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+      palette[i] = png_color{HostLevel(DacRegisters[i].red), HostLevel(DacRegisters[i].green),
+                             HostLevel(DacRegisters[i].blue)};
+    }
+    written = WritePng(file, kScreenWidth, kScreenHeight, GraphicsScreen.data(), kScreenWidth,
+                       palette.data());
+  } else {
+    const std::vector<uint32_t> pixels = RenderTextScreen(false);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (const uint32_t pixel : pixels) {
+      rgb.push_back(static_cast<uint8_t>(pixel >> 16));
+      rgb.push_back(static_cast<uint8_t>(pixel >> 8));
+      rgb.push_back(static_cast<uint8_t>(pixel));
+    }
+    written = WritePng(file, kTextPixelWidth, kTextPixelHeight, rgb.data(),
+                       static_cast<std::size_t>(kTextPixelWidth) * 3, nullptr);
+  }
+  if (std::fclose(file) != 0 || !written) {
+    ReportUnwritable(path);
+  }
+}
+
+// The 25 rows of the text screen's characters, trailing blanks removed, one line each.
+void WriteTextDump(const std::string& path) {
+  std::string text;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    for (int column = 0; column < kTextColumns; ++column) {
+      line += static_cast<char>(TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line;
+    text += '\n';
+  }
+  std::FILE* file = CreateOutput(path);
+  if (file == nullptr) {
+    ReportUnwritable(path);
+    return;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  if (std::fclose(file) != 0 || !written) {
+    ReportUnwritable(path);
+  }
+}
+
+// Carries out the screenshot and text items that stand next in the script.
+void WriteDueOutputs() {
+  while (NextItem < Script.size() && Script[NextItem].kind != ScriptItemKind::Key) {
+    const ScriptItem& item = Script[NextItem++];
+    if (item.kind == ScriptItemKind::Shot) {
+      WriteScreenshot(item.path);
+    } else {
+      WriteTextDump(item.path);
+    }
+  }
+}
+
+}  // namespace
+
+void LoadKeyScript(std::vector<ScriptItem> items) {
+  Script = std::move(items);
+  NextItem = 0;
+  FoundEmpty = false;
+}
+
+void StartDisplay() {
+  std::string bytes;
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got > 0) {
+      bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  std::vector<ScriptItem> items;
+  std::string badToken;
+  if (!ParseKeyScript(bytes, items, badToken)) {
+    std::fprintf(stderr, "huesmith-headless: unknown key script token %s\n", badToken.c_str());
+    std::exit(2);
+  }
+  LoadKeyScript(std::move(items));
+  const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  StartDirectory = directory >= 0 ? directory : AT_FDCWD;
+  TranscriptToStandardOutput = true;
+}
+
+void PresentScreen() {}
+
+bool FetchKey(Key& key, int waitMilliseconds) {
+  WriteDueOutputs();
+  if (NextItem >= Script.size()) {
+    std::fflush(stdout);
+    std::fputs("huesmith-headless: key script ended\n", stderr);
+    EndProgram(3);
+  }
+  if (waitMilliseconds >= 0 && !FoundEmpty) {
+    FoundEmpty = true;
+    return false;
+  }
+  FoundEmpty = false;
+  key = Script[NextItem++].key;
+  return true;
+}
+
+void StopDisplay(int /*status*/) { WriteDueOutputs(); }

@@ -1,0 +1,37 @@
+// The process: the command line it was started with, its window caption and its end.
+#include "platform/process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/display.h"
+
+std::string WindowCaption;
+
+namespace {
+
+// The words after the program name, joined by single blanks.
+std::string CommandLineTail;
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  CommandLineTail.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) {
+      CommandLineTail += ' ';
+    }
+    CommandLineTail += argv[i];
+  }
+}
+
+std::string CommandTail() {
+  const auto start = CommandLineTail.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : CommandLineTail.substr(start);
+}
+
+void EndProgram(int status) {
+  std::fflush(stdout);
+  StopDisplay(status);
+  std::exit(status);
+}
