@@ -1,0 +1,410 @@
+// The window display: shows the emulated PC screen in one SDL2 window, scaled
+// into the largest 4:3 area that fits, and turns the host's key presses into
+// PC keys. The only file of the program that talks to SDL.
+#include "platform/display.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/process.h"
+#include "platform/screen_render.h"
+#include "platform/vga.h"
+
+namespace {
+
+constexpr int kDefaultWindowWidth = 960;
+constexpr int kDefaultWindowHeight = 720;
+// Half a period of the text cursor's blink.
+constexpr uint64_t kBlinkMilliseconds = 250;
+constexpr const char* kProgramName = "HUESMITH";
+constexpr const char* kClosingTitle = "HUESMITH - press any key to close";
+
+// The window, its renderer and one streaming texture per screen mode.
+SDL_Window* Window = nullptr;
+SDL_Renderer* Renderer = nullptr;
+SDL_Texture* TextTexture = nullptr;
+SDL_Texture* GraphicsTexture = nullptr;
+
+// What the window shows now, kept so that a present with nothing changed
+// costs one comparison instead of a render and an upload.
+struct ShownScreen {
+  bool valid = false;  // false until the first upload, and after the renderer lost its textures
+  VideoMode mode = VideoMode::Text;
+  std::array<TextCell, kTextColumns * kTextRows> text{};
+  int cursorRow = 0;  // 0 when no cursor is drawn
+  int cursorColumn = 0;
+  std::array<uint8_t, kScreenWidth * kScreenHeight> graphics{};
+  std::array<DacColour, 256> colours{};
+};
+ShownScreen Shown;
+
+// Set when the window must be drawn again from the textures (exposed, resized, full screen).
+bool FrameStale = true;
+// The title the window carries now.
+std::string ShownTitle;
+// Set while StopDisplay waits for the key that closes the window.
+bool Closing = false;
+// Set when the user closed the window: the program ends without the closing wait.
+bool CloseRequested = false;
+// Printable characters of a text input event that are still to be handed out, oldest first.
+std::string PendingText;
+
+// The keys the program knows as extended keys, with their PC scan codes.
+struct ExtendedKey {
+  SDL_Keycode sym;
+  uint8_t scanCode;
+};
+constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+    {SDLK_UP, ScanCode::kUp},         {SDLK_DOWN, ScanCode::kDown},
+    {SDLK_LEFT, ScanCode::kLeft},     {SDLK_RIGHT, ScanCode::kRight},
+    {SDLK_DELETE, ScanCode::kDelete}, {SDLK_INSERT, ScanCode::kInsert},
+    {SDLK_HOME, ScanCode::kHome},     {SDLK_END, ScanCode::kEnd},
+    {SDLK_PAGEUP, ScanCode::kPageUp}, {SDLK_PAGEDOWN, ScanCode::kPageDown},
+    {SDLK_F1, ScanCode::kF1},         {SDLK_F2, ScanCode::kF2},
+    {SDLK_F3, ScanCode::kF3},         {SDLK_F4, ScanCode::kF4},
+    {SDLK_F5, ScanCode::kF5},         {SDLK_F6, ScanCode::kF6},
+    {SDLK_F7, ScanCode::kF7},         {SDLK_F8, ScanCode::kF8},
+    {SDLK_F9, ScanCode::kF9},         {SDLK_F10, ScanCode::kF10},
+    {SDLK_F11, ScanCode::kF11},       {SDLK_F12, ScanCode::kF12},
+}};
+
+// The keypad with Num Lock off works as the cursor block, as on a PC.
+constexpr std::array<ExtendedKey, 10> kKeypadKeys = {{
+    {SDLK_KP_8, ScanCode::kUp},       {SDLK_KP_2, ScanCode::kDown},
+    {SDLK_KP_4, ScanCode::kLeft},     {SDLK_KP_6, ScanCode::kRight},
+    {SDLK_KP_7, ScanCode::kHome},     {SDLK_KP_1, ScanCode::kEnd},
+    {SDLK_KP_9, ScanCode::kPageUp},   {SDLK_KP_3, ScanCode::kPageDown},
+    {SDLK_KP_0, ScanCode::kInsert},   {SDLK_KP_PERIOD, ScanCode::kDelete},
+}};
+
+[[noreturn]] void FailToOpen(const char* what) {
+  std::fprintf(stderr, "huesmith: cannot open the window (%s): %s\n", what, SDL_GetError());
+  SDL_Quit();
+  std::exit(1);
+}
+
+SDL_Texture* MakeTexture(int width, int height) {
+  // RGB888 is 0x00RRGGBB per pixel, the layout the screen renderer produces.
+  SDL_Texture* texture =
+      SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (texture == nullptr) FailToOpen("texture");
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  return texture;
+}
+
+void MakeTextures() {
+  TextTexture = MakeTexture(kTextPixelWidth, kTextPixelHeight);
+  GraphicsTexture = MakeTexture(kScreenWidth, kScreenHeight);
+}
+
+void DestroyTextures() {
+  if (TextTexture != nullptr) SDL_DestroyTexture(TextTexture);
+  if (GraphicsTexture != nullptr) SDL_DestroyTexture(GraphicsTexture);
+  TextTexture = nullptr;
+  GraphicsTexture = nullptr;
+}
+
+void ShutDown() {
+  DestroyTextures();
+  if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
+  if (Window != nullptr) SDL_DestroyWindow(Window);
+  Renderer = nullptr;
+  Window = nullptr;
+  SDL_Quit();
+}
+
+bool CursorBlinkOn() { return (SDL_GetTicks64() / kBlinkMilliseconds) % 2 == 0; }
+
+int MillisecondsToNextBlink() {
+  return static_cast<int>(kBlinkMilliseconds - SDL_GetTicks64() % kBlinkMilliseconds);
+}
+
+std::string WantedTitle() {
+  if (Closing) return kClosingTitle;
+  if (WindowCaption.empty()) return kProgramName;
+  return std::string(kProgramName) + " - " + WindowCaption;
+}
+
+// Compares the emulated screen with what the window shows; on a difference
+// takes the new state over and uploads its pixels. Returns true when it uploaded.
+bool UploadWhenChanged() {
+  const bool text = CurrentMode == VideoMode::Text;
+  const bool cursor = text && CursorVisible && CursorBlinkOn();
+  const int cursorRow = cursor ? CursorRow : 0;
+  const int cursorColumn = cursor ? CursorColumn : 0;
+  if (Shown.valid && Shown.mode == CurrentMode) {
+    if (text && Shown.cursorRow == cursorRow && Shown.cursorColumn == cursorColumn &&
+        std::memcmp(Shown.text.data(), TextScreen.data(), sizeof(TextScreen)) == 0) {
+      return false;
+    }
+    if (!text && std::memcmp(Shown.graphics.data(), GraphicsScreen.data(), sizeof(GraphicsScreen)) == 0 &&
+        std::memcmp(Shown.colours.data(), DacRegisters.data(), sizeof(DacRegisters)) == 0) {
+      return false;
+    }
+  }
+  Shown.valid = true;
+  Shown.mode = CurrentMode;
+  if (text) {
+    Shown.text = TextScreen;
+    Shown.cursorRow = cursorRow;
+    Shown.cursorColumn = cursorColumn;
+    const std::vector<uint32_t> pixels = RenderTextScreen(cursor);
+    SDL_UpdateTexture(TextTexture, nullptr, pixels.data(), kTextPixelWidth * 4);
+  } else {
+    Shown.graphics = GraphicsScreen;
+    Shown.colours = DacRegisters;
+    const std::vector<uint32_t> pixels = RenderGraphicsScreen();
+    SDL_UpdateTexture(GraphicsTexture, nullptr, pixels.data(), kScreenWidth * 4);
+  }
+  return true;
+}
+
+// The largest 4:3 rectangle that fits the output, centred.
+SDL_Rect FourByThreeArea(int outputWidth, int outputHeight) {
+  SDL_Rect area{0, 0, outputWidth, outputHeight};
+  if (outputWidth * 3 > outputHeight * 4) {
+    area.w = outputHeight * 4 / 3;
+  } else {
+    area.h = outputWidth * 3 / 4;
+  }
+  area.x = (outputWidth - area.w) / 2;
+  area.y = (outputHeight - area.h) / 2;
+  return area;
+}
+
+void DrawFrame() {
+  int outputWidth = 0;
+  int outputHeight = 0;
+  if (SDL_GetRendererOutputSize(Renderer, &outputWidth, &outputHeight) != 0) return;
+  const SDL_Rect area = FourByThreeArea(outputWidth, outputHeight);
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Renderer);
+  SDL_RenderCopy(Renderer, Shown.mode == VideoMode::Text ? TextTexture : GraphicsTexture, nullptr, &area);
+  SDL_RenderPresent(Renderer);
+}
+
+void ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  FrameStale = true;
+}
+
+bool TakePendingKey(Key& key) {
+  if (PendingText.empty()) return false;
+  key = Key{static_cast<uint8_t>(PendingText.front()), 0};
+  PendingText.erase(0, 1);
+  return true;
+}
+
+// The PC key of a key press, or false for a key whose character comes as
+// text input, or that the program does not know.
+bool TranslateKeyDown(const SDL_KeyboardEvent& press, Key& key) {
+  const SDL_Keycode sym = press.keysym.sym;
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      key = Key{13, 0};
+      return true;
+    case SDLK_ESCAPE:
+      key = Key{27, 0};
+      return true;
+    case SDLK_TAB:
+      key = Key{9, 0};
+      return true;
+    case SDLK_BACKSPACE:
+      key = Key{8, 0};
+      return true;
+    default:
+      break;
+  }
+  for (const ExtendedKey& extended : kExtendedKeys) {
+    if (extended.sym == sym) {
+      key = Key{0, extended.scanCode};
+      return true;
+    }
+  }
+  if ((press.keysym.mod & KMOD_NUM) == 0) {
+    for (const ExtendedKey& extended : kKeypadKeys) {
+      if (extended.sym == sym) {
+        key = Key{0, extended.scanCode};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsAltEnter(const SDL_KeyboardEvent& press) {
+  return (press.keysym.sym == SDLK_RETURN || press.keysym.sym == SDLK_KP_ENTER) &&
+         (press.keysym.mod & KMOD_ALT) != 0;
+}
+
+enum class EventResult { Nothing, KeyReady, Close };
+
+// Handles one host event: window changes are noted for the next present,
+// Alt+Enter toggles full screen, text input is queued, key presses translated.
+EventResult HandleEvent(const SDL_Event& event, Key& key) {
+  switch (event.type) {
+    case SDL_QUIT:
+      return EventResult::Close;
+    case SDL_WINDOWEVENT:
+      FrameStale = true;
+      return EventResult::Nothing;
+    case SDL_RENDER_TARGETS_RESET:
+      Shown.valid = false;
+      return EventResult::Nothing;
+    case SDL_RENDER_DEVICE_RESET:
+      DestroyTextures();
+      MakeTextures();
+      Shown.valid = false;
+      return EventResult::Nothing;
+    case SDL_TEXTINPUT:
+      // Only the printable ASCII characters are PC keys; the bytes of other
+      // characters (all 128 and above in UTF-8) are dropped.
+      for (const char* byte = event.text.text; *byte != '\0'; ++byte) {
+        const unsigned char character = static_cast<unsigned char>(*byte);
+        if (character >= 32 && character <= 126) PendingText.push_back(static_cast<char>(character));
+      }
+      return TakePendingKey(key) ? EventResult::KeyReady : EventResult::Nothing;
+    case SDL_KEYDOWN:
+      if (IsAltEnter(event.key)) {
+        ToggleFullScreen();
+        return EventResult::Nothing;
+      }
+      return TranslateKeyDown(event.key, key) ? EventResult::KeyReady : EventResult::Nothing;
+    default:
+      return EventResult::Nothing;
+  }
+}
+
+// The window was closed: the program ends at once. Nothing unsaved is ever
+// written, so nothing is lost.
+[[noreturn]] void EndOnClose() {
+  CloseRequested = true;
+  EndProgram(0);
+}
+
+bool IsModifierOnly(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_LGUI:
+    case SDLK_RGUI:
+    case SDLK_MODE:
+    case SDLK_CAPSLOCK:
+    case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keeps the last screen up, titled so the user knows what closes it, until a
+// key is pressed or the window is closed.
+void WaitForClosingKey() {
+  Closing = true;
+  // Keys typed before the last screen appeared must not close it unseen.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  PendingText.clear();
+  FrameStale = true;
+  for (;;) {
+    PresentScreen();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, MillisecondsToNextBlink()) == 0) continue;
+    if (event.type == SDL_QUIT) return;
+    if (event.type == SDL_TEXTINPUT) return;
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && !IsModifierOnly(event.key.keysym.sym)) {
+      if (!IsAltEnter(event.key)) return;
+      ToggleFullScreen();
+      continue;
+    }
+    Key ignored{};
+    HandleEvent(event, ignored);
+    PendingText.clear();
+  }
+}
+
+}  // namespace
+
+void StartDisplay() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) FailToOpen("video");
+  Window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWindowWidth,
+                            kDefaultWindowHeight, SDL_WINDOW_RESIZABLE);
+  if (Window == nullptr) FailToOpen("window");
+  ShownTitle = kProgramName;
+  // A hardware renderer where there is one; the software renderer works everywhere else.
+  Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+  if (Renderer == nullptr) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+  if (Renderer == nullptr) FailToOpen("renderer");
+  MakeTextures();
+  SDL_StartTextInput();
+  // Black until the program first shows its screen.
+  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+  SDL_RenderClear(Renderer);
+  SDL_RenderPresent(Renderer);
+}
+
+void PresentScreen() {
+  if (Window == nullptr) return;
+  std::string title = WantedTitle();
+  if (title != ShownTitle) {
+    SDL_SetWindowTitle(Window, title.c_str());
+    ShownTitle = std::move(title);
+  }
+  if (UploadWhenChanged() || FrameStale) {
+    DrawFrame();
+    FrameStale = false;
+  }
+}
+
+bool FetchKey(Key& key, int waitMilliseconds) {
+  if (TakePendingKey(key)) return true;
+  const uint64_t start = SDL_GetTicks64();
+  for (;;) {
+    SDL_Event event;
+    int got = 0;
+    if (waitMilliseconds < 0) {
+      // Wakes up at every blink of the cursor to show it.
+      got = SDL_WaitEventTimeout(&event, MillisecondsToNextBlink());
+    } else {
+      const uint64_t elapsed = SDL_GetTicks64() - start;
+      const uint64_t wait = static_cast<uint64_t>(waitMilliseconds);
+      got = elapsed < wait ? SDL_WaitEventTimeout(&event, static_cast<int>(wait - elapsed)) : SDL_PollEvent(&event);
+      if (got == 0 && elapsed >= wait) return false;
+    }
+    if (got != 0) {
+      switch (HandleEvent(event, key)) {
+        case EventResult::KeyReady:
+          return true;
+        case EventResult::Close:
+          EndOnClose();
+        case EventResult::Nothing:
+          break;
+      }
+    }
+    PresentScreen();
+  }
+}
+
+// Every way out keeps its last screen up the same way, whatever the status.
+void StopDisplay(int /*status*/) {
+  if (Window == nullptr) return;
+  if (!CloseRequested) WaitForClosingKey();
+  ShutDown();
+}
