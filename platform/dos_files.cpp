@@ -111,15 +111,15 @@ std::string MatchEntry(int atFd, const std::string& folder, std::string_view com
 }
 
 struct ResolvedName {
-  std::string path;         // the host path to hand to the system call
-  bool folderMissing;       // a folder on the way was not found
-  std::string lastGiven;    // the last component as the program wrote it
+  std::string path;    // the host path to hand to the system call
+  bool folderMissing;  // a folder on the way was not found
+  bool lastTaken;      // the last component, kept as given, names an entry in another case
 };
 
 // Resolves a DOS-style name component by component. With resolveLast false
 // the last component is kept as given (for names about to be created).
 ResolvedName ResolveName(std::string_view name, bool resolveLast) {
-  ResolvedName result{"", false, ""};
+  ResolvedName result{"", false, false};
   if (!name.empty() && IsSeparator(name.front())) result.path = "/";
   std::vector<std::string_view> components;
   std::size_t start = 0;
@@ -132,10 +132,12 @@ ResolvedName ResolveName(std::string_view name, bool resolveLast) {
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view component = components[i];
     const bool last = i + 1 == components.size();
-    if (last) result.lastGiven = component;
     std::string entry;
-    if (component == "." || component == ".." || (last && !resolveLast) || result.folderMissing) {
+    if (component == "." || component == ".." || result.folderMissing) {
       entry = component;
+    } else if (last && !resolveLast) {
+      entry = component;
+      result.lastTaken = !MatchEntry(AT_FDCWD, result.path, component).empty();
     } else {
       entry = MatchEntry(AT_FDCWD, result.path, component);
       if (entry.empty()) {
@@ -337,6 +339,8 @@ std::string CurrentDirectory() {
 void MakeDirectory(std::string_view name) {
   const bool fault = StartOperation();
   const ResolvedName resolved = ResolveName(name, false);
+  // As on a DOS disk, a name that differs from an entry only in case is taken.
+  if (!fault && resolved.lastTaken) RaiseHostError(EEXIST, true);
   if ((fault ? Faulted() : mkdir(resolved.path.c_str(), 0777)) != 0) RaiseHostError(errno, true);
 }
 
@@ -396,6 +400,7 @@ void CreateBinaryFile(std::string_view name) {
   const bool fault = StartOperation();
   CloseLeftOpenFile();
   const ResolvedName resolved = ResolveName(name, false);
+  if (!fault && resolved.lastTaken) RaiseHostError(EEXIST, true);
   const int fd =
       fault ? Faulted() : open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) RaiseHostError(errno, true);

@@ -23,6 +23,7 @@ std::string FindNextFile();
 // The host's current directory as it stands ("/" at the root).
 std::string CurrentDirectory();
 // Creates a folder, relative to the current directory, under the name as given.
+// A name taken by any entry, in any case, is refused (error 75).
 void MakeDirectory(std::string_view name);
 // Enters a folder relative to the current directory; ".." is the parent.
 void ChangeDirectory(std::string_view name);
@@ -36,7 +37,8 @@ void DeleteFiles(std::string_view pattern);
 // A file still open is closed first.
 void OpenBinaryForReading(std::string_view name);
 // Creates a new file under the name as given and opens it for writing; an
-// existing file is never overwritten (the attempt fails).
+// existing file is never overwritten: a name taken by any entry, in any
+// case, is refused (error 75).
 void CreateBinaryFile(std::string_view name);
 // Reads up to count bytes into buffer; fewer, possibly none, at the end of the file.
 std::size_t ReadBytes(uint8_t* buffer, std::size_t count);
