@@ -1,0 +1,180 @@
+// The headless display: the poll model of scripted keys, screenshots and
+// text dumps, and the program's ends that belong to the key script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/key_script.h"
+#include "platform/keyboard.h"
+#include "platform/screen_render.h"
+#include "platform/vga.h"
+#include "test_support.h"
+
+namespace {
+
+void Script(const std::string& keys) {
+  std::vector<ScriptItem> items;
+  std::string bad;
+  ASSERT_TRUE(ParseKeyScript(keys, items, bad)) << bad;
+  LoadKeyScript(items);
+}
+
+// Polls until no key is waiting, as the editor does before each command.
+int Flush() {
+  int discarded = 0;
+  while (!PollKey().empty()) {
+    ++discarded;
+  }
+  return discarded;
+}
+
+TEST(HeadlessKeysTest, AScriptedKeyComesOnlyAfterTheProgramHasBegunToWait) {
+  Script("ab{F6}c");
+  EXPECT_EQ(Flush(), 0);
+  EXPECT_EQ(WaitKey(), 'a');
+  // A polling loop gets the next key on its second poll.
+  EXPECT_EQ(PollKey(), "");
+  EXPECT_EQ(PollKey(), "b");
+  // Flushing after a key stops at its first, empty poll; the poll after it
+  // finds the key that was typed while the program waited.
+  EXPECT_EQ(Flush(), 0);
+  EXPECT_EQ(PollKey(), std::string("\0\x40", 2));
+  EXPECT_EQ(Flush(), 0);
+  EXPECT_EQ(WaitKey(), 'c');
+  // An extended key is consumed whole by WaitKey, which gives 0.
+  Script("{F6}c");
+  EXPECT_EQ(WaitKey(), '\0');
+  EXPECT_EQ(WaitKey(), 'c');
+  Script("{UP}");
+  const Key up = WaitKeyPress();
+  EXPECT_EQ(up.character, 0);
+  EXPECT_EQ(up.scanCode, ScanCode::kUp);
+}
+
+using HeadlessDeathTest = ::testing::Test;
+
+TEST_F(HeadlessDeathTest, WaitingWhenTheScriptIsExhaustedEndsWithStatus3) {
+  EXPECT_EXIT(
+      {
+        Script("x");
+        WaitKey();
+        WaitKey();
+      },
+      ::testing::ExitedWithCode(3), "huesmith-headless: key script ended\n");
+}
+
+TEST(HeadlessShotTest, GraphicsShotHoldsTheScreenBytesAndTheRegistersAsHostLevels) {
+  TempFolder folder;
+  SetGraphicsMode();
+  for (int x = 0; x < 320; ++x) {
+    PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(x % 200), static_cast<uint8_t>(x));
+  }
+  SetDacColour(3, 63, 32, 1);
+  const std::string shot = folder.Join("g.png");
+  Script("{SHOT " + shot + "}k");
+  EXPECT_FALSE(FileExists(shot));
+  EXPECT_EQ(WaitKey(), 'k');
+  const IndexedShot image = ReadIndexedPng(shot);
+  EXPECT_EQ(image.width, 320u);
+  EXPECT_EQ(image.height, 200u);
+  EXPECT_EQ(image.pixels, std::vector<uint8_t>(GraphicsScreen.begin(), GraphicsScreen.end()));
+  ASSERT_EQ(image.palette.size(), 256u);
+  for (std::size_t i = 0; i < 256; ++i) {
+    const DacColour c = DacRegisters[i];
+    const std::array<uint8_t, 3> expected = {HostLevel(c.red), HostLevel(c.green), HostLevel(c.blue)};
+    ASSERT_EQ(image.palette[i], expected) << "register " << i;
+  }
+  EXPECT_EQ(image.palette[3], (std::array<uint8_t, 3>{255, 130, 4}));
+  SetTextMode();
+}
+
+TEST(HeadlessShotTest, TextShotAndDumpShowTheTextScreenWithoutTheCursor) {
+  TempFolder folder;
+  PrepareTextDrawing();
+  LoadRomFont();
+  SetTextMode();
+  SetTextColour(14, 4);
+  PrintText("  Title line  ");
+  SetTextColour(7, 0);
+  EndLine();
+  EndLine();
+  PrintText("third row");
+  ShowCursor(true);
+  const std::string shot = folder.Join("t.png"), text = folder.Join("t.txt");
+  Script("{SHOT " + shot + "}{TEXT " + text + "}\n");
+  EXPECT_EQ(WaitKey(), 13);
+  uint32_t width = 0, height = 0;
+  const std::vector<uint32_t> pixels = ReadRgbPng(shot, width, height);
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 400u);
+  EXPECT_EQ(pixels, RenderTextScreen(false));
+  EXPECT_NE(pixels, RenderTextScreen(true));
+  std::string expected = "  Title line\n\nthird row\n";
+  for (int row = 4; row <= 25; ++row) {
+    expected += "\n";
+  }
+  EXPECT_EQ(ReadFileText(text), expected);
+}
+
+TEST(HeadlessShotTest, TextDumpIsTakenInGraphicsModeToo) {
+  TempFolder folder;
+  SetTextMode();
+  PrintText("kept");
+  SetGraphicsMode();
+  const std::string text = folder.Join("g.txt");
+  Script("{TEXT " + text + "}x");
+  EXPECT_EQ(WaitKey(), 'x');
+  EXPECT_EQ(ReadFileText(text).substr(0, 5), "kept\n");
+  SetTextMode();
+}
+
+TEST(HeadlessProgramTest, UnknownTokenEndsTheProgramBeforeAnythingElse) {
+  TempFolder folder;
+  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\n{SHOT s.png}{NOPE}\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors, "huesmith-headless: unknown key script token {NOPE}\n");
+  EXPECT_EQ(run.output, "");
+  EXPECT_FALSE(FileExists(folder.Join("s.png")));
+}
+
+TEST(HeadlessProgramTest, ExhaustedScriptEndsWithStatus3AfterItsScreenshots) {
+  TempFolder folder;
+  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "{TEXT first.txt}{SHOT first.png}");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.errors, "huesmith-headless: key script ended\n");
+  // The title fills row 1, so row 2 stays empty.
+  EXPECT_EQ(run.output.substr(0, 20), " QUAKE HUESMITH V1.0");
+  ASSERT_GE(run.output.size(), 82u);
+  EXPECT_EQ(run.output.substr(80, 2), "\n\n");
+  const std::string dump = ReadFileText(folder.Join("first.txt"));
+  EXPECT_EQ(dump.substr(0, 20), " QUAKE HUESMITH V1.0");
+  uint32_t width = 0, height = 0;
+  const std::vector<uint32_t> pixels = ReadRgbPng(folder.Join("first.png"), width, height);
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 400u);
+  EXPECT_EQ(pixels[0], 0xAA0000u);  // the title's red background at the top left
+}
+
+TEST(HeadlessProgramTest, ScreenshotsLeftAtTheEndShowTheFinalScreen) {
+  // No picture at all: the program ends without asking for a key, and the
+  // items still standing in the script are written then.
+  TempFolder folder;
+  const RunResult run = RunHeadless(folder.path, {}, "{TEXT last.txt}");
+  EXPECT_NE(run.output.find("Terminated..."), std::string::npos);
+  const std::string dump = ReadFileText(folder.Join("last.txt"));
+  EXPECT_NE(dump.find("Terminated..."), std::string::npos);
+  EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+}
+
+TEST(HeadlessProgramTest, ScreenshotPathsStayRelativeToTheStartingFolder) {
+  TempFolder folder;
+  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "SUB\n{TEXT after.txt}");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_TRUE(FileExists(folder.Join("after.txt"))) << run.output << run.errors;
+}
+
+}  // namespace
