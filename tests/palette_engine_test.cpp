@@ -1,0 +1,469 @@
+// The brightness shift, the selection state and the palette engine, checked
+// against an exact computation of the shift and a literal model of the search.
+#include "palette/palette_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/error_trap.h"
+#include "bmp/picture.h"
+#include "palette/engine_paths.h"
+#include "palette/reference_palette.h"
+#include "platform/console.h"
+#include "platform/vga.h"
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// significand * 2^exponent.
+struct Binary {
+  Wide significand;
+  int exponent;
+};
+
+// The rational p / q * 2^exponent (p, q > 0) rounded to a 64-bit significand,
+// nearest, ties to even: the result of one extended-real operation.
+Binary RoundToExtended(Wide p, Wide q, int exponent) {
+  const Wide two63 = static_cast<Wide>(1) << 63;
+  while (p >= (q << 64)) {
+    q <<= 1;
+    ++exponent;
+  }
+  while (p < (q << 63)) {
+    p <<= 1;
+    --exponent;
+  }
+  Wide significand = p / q;
+  const Wide twiceRest = 2 * (p % q);
+  if (twiceRest > q || (twiceRest == q && (significand & 1) != 0)) ++significand;
+  if (significand == 2 * two63) {
+    significand = two63;
+    ++exponent;
+  }
+  return {significand, exponent};
+}
+
+// floor((c / 100) * magnitude) in extended reals, worked out exactly.
+int64_t ExactFlooredShift(int c, int magnitude) {
+  if (c == 0 || magnitude == 0) return 0;
+  const Binary hundredth = RoundToExtended(static_cast<Wide>(c), 100, 0);
+  const Binary product = RoundToExtended(hundredth.significand * static_cast<Wide>(magnitude), 1, hundredth.exponent);
+  if (product.exponent >= 0) return static_cast<int64_t>(product.significand << product.exponent);
+  return static_cast<int64_t>(product.significand >> -product.exponent);
+}
+
+int Clamped(int64_t value) { return value < 0 ? 0 : (value > 255 ? 255 : static_cast<int>(value)); }
+
+int ExactShiftedComponent(int c, int brightness) {
+  const int64_t shift = ExactFlooredShift(c, std::abs(brightness));
+  return Clamped(brightness < 0 ? c - shift : c + shift);
+}
+
+constexpr int kLargestTestedBrightness = 1000;
+
+// ExactFlooredShift for every component and every magnitude up to the largest
+// tested brightness, worked out once for the whole test program.
+int64_t TabledFlooredShift(int c, int magnitude) {
+  static const std::vector<int64_t> table = [] {
+    std::vector<int64_t> shifts(256 * (kLargestTestedBrightness + 1));
+    for (int m = 0; m <= kLargestTestedBrightness; ++m) {
+      for (int v = 0; v < 256; ++v) shifts[static_cast<std::size_t>(m * 256 + v)] = ExactFlooredShift(v, m);
+    }
+    return shifts;
+  }();
+  return table[static_cast<std::size_t>(magnitude * 256 + c)];
+}
+
+// UpdateColourMap's search as the algorithm states it: single-precision
+// distances, every game colour tested against its flag, the shift worked out
+// for every pair.
+std::array<int16_t, 256> ModelColourMap(std::array<int16_t, 256> map) {
+  int markedRows = 0;
+  for (const uint8_t marker : RowMarkers) markedRows += marker;
+  if (markedRows == 0 && CombinationMode == 0) {
+    map.fill(0);
+    return map;
+  }
+  for (int s = 0; s < 256; ++s) {
+    float best = 255.0f;
+    for (int g = 0; g < 256; ++g) {
+      if (AllowedColours[g] == 0) continue;
+      int sum = 0;
+      for (int k = 0; k < 3; ++k) {
+        int c = CurrentPictureData.palette[s][k];
+        if (Brightness != 0) {
+          const int sign = Brightness > 0 ? 1 : -1;
+          c = Clamped(c + sign * TabledFlooredShift(c, std::abs(Brightness)));
+        }
+        sum += std::abs(ReferencePalette[g][k] - c);
+      }
+      const float distance = static_cast<float>(sum) / 3.0f;
+      if (best > distance) {
+        map[s] = static_cast<int16_t>(g);
+        best = distance;
+      }
+    }
+  }
+  return map;
+}
+
+std::vector<EnginePath> AvailablePaths() {
+  std::vector<EnginePath> paths = {EnginePath::Plain};
+  if (EnginePathAvailable(EnginePath::Avx2)) paths.push_back(EnginePath::Avx2);
+  return paths;
+}
+
+std::string PathName(EnginePath path) {
+  switch (path) {
+    case EnginePath::Automatic: return "automatic";
+    case EnginePath::Plain: return "plain";
+    case EnginePath::Avx2: return "avx2";
+  }
+  return "?";
+}
+
+void FillRandomPalette(std::mt19937& random) {
+  for (auto& colour : CurrentPictureData.palette) {
+    for (auto& component : colour) component = static_cast<int16_t>(random() % 256);
+  }
+}
+
+void FillGameColourPalette() { CurrentPictureData.palette = ReferencePalette; }
+
+std::array<int16_t, 256> RandomColourMap(std::mt19937& random) {
+  std::array<int16_t, 256> map;
+  for (auto& entry : map) entry = static_cast<int16_t>(random() % 256);
+  return map;
+}
+
+void MarkRows(const std::array<uint8_t, 16>& rows) {
+  for (int row = 0; row < 16; ++row) {
+    RowMarkers[row] = rows[row];
+    SetRowAllowed(row, rows[row]);
+  }
+}
+
+// Runs the engine on each path from the same ColourMap and expects the model's result.
+void ExpectEveryPathMatchesModel(const std::array<int16_t, 256>& before) {
+  const std::array<int16_t, 256> expected = ModelColourMap(before);
+  for (const EnginePath path : AvailablePaths()) {
+    ForcedEnginePath = path;
+    ColourMap = before;
+    UpdateColourMap();
+    EXPECT_EQ(ColourMap, expected) << "path " << PathName(path);
+  }
+  ForcedEnginePath = EnginePath::Automatic;
+}
+
+class PaletteEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PrepareTextDrawing();
+    LoadRomFont();
+    LoadPresetMasks();
+    LoadReferencePalette();
+    RowMarkers.fill(0);
+    AllowedColours.fill(0);
+    Brightness = 0;
+    CombinationMode = 0;
+    ColourMap.fill(0);
+    CurrentPictureData.palette = {};
+  }
+  void TearDown() override {
+    ForcedEnginePath = EnginePath::Automatic;
+    CombinationMode = 0;
+    Brightness = 0;
+  }
+};
+
+TEST(BrightnessShiftTest, EqualsExactExtendedArithmeticEverywhere) {
+  int mismatches = 0;
+  for (int b = -kLargestTestedBrightness; b <= kLargestTestedBrightness; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      const int expected = ExactShiftedComponent(c, b);
+      if (ShiftedComponent(c, b) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << "c " << c << " brightness " << b << ": " << ShiftedComponent(c, b) << " not " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+// Where long double is the 80-bit extended real, the processor itself is a third witness.
+TEST(BrightnessShiftTest, EqualsTheProcessorsExtendedReals) {
+  int mismatches = 0;
+  for (int b = -kLargestTestedBrightness; b <= kLargestTestedBrightness; ++b) {
+    for (int c = 0; c < 256; ++c) {
+      long double shifted = c;
+      if (b != 0) {
+        const long double shift = std::floor((static_cast<long double>(c) / 100.0L) * std::abs(b));
+        shifted = b > 0 ? c + shift : c - shift;
+      }
+      const int expected = Clamped(static_cast<int64_t>(shifted));
+      if (ShiftedComponent(c, b) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << "c " << c << " brightness " << b << ": " << ShiftedComponent(c, b) << " not " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+#endif
+
+TEST(BrightnessShiftTest, WorkedValues) {
+  struct Case {
+    int c;
+    int brightness;
+    int shifted;
+  };
+  const Case kCases[] = {{100, 50, 150}, {200, 50, 255}, {128, 5, 134},  {20, 5, 21},
+                         {19, 5, 19},    {100, -50, 50}, {100, -150, 0}, {53, 100, 105},
+                         {84, 75, 146},  {106, -50, 54}, {53, -100, 1},  {0, 1000, 0},
+                         {255, 0, 255},  {7, 0, 7},      {255, -32768, 0}, {1, 32767, 255}};
+  for (const Case& c : kCases) {
+    EXPECT_EQ(ShiftedComponent(c.c, c.brightness), c.shifted) << "c " << c.c << " brightness " << c.brightness;
+  }
+}
+
+TEST(BrightnessShiftTest, ValuesWhoseShiftIsOneLessThanTheExactQuotient) {
+  struct Case {
+    int brightness;
+    std::set<int> affected;
+  };
+  const std::vector<Case> kListed = {
+      {25, {212, 236}},
+      {30, {210}},
+      {50, {106, 118, 210, 212, 234, 236}},
+      {60, {105, 210}},
+      {75, {84, 156, 168, 212, 236}},
+      {90, {130, 210}},
+      {100, {53, 59, 105, 106, 117, 118, 209, 210, 211, 212, 234, 235, 236, 237}},
+  };
+  std::vector<Case> cases;
+  for (int b = 1; b <= 20; ++b) cases.push_back({b, {}});
+  for (int b = 25; b <= 100; b += 5) {
+    Case listed{b, {}};
+    for (const Case& c : kListed) {
+      if (c.brightness == b) listed = c;
+    }
+    cases.push_back(listed);
+  }
+  for (const Case& c : cases) {
+    std::set<int> affected;
+    for (int v = 0; v < 256; ++v) {
+      // Up to 100 percent a darkening never goes below 0, so it shows the whole shift.
+      const int shift = v - ShiftedComponent(v, -c.brightness);
+      if (shift != v * c.brightness / 100) affected.insert(v);
+      EXPECT_EQ(ShiftedComponent(v, c.brightness), std::min(255, v + shift)) << "c " << v << " brightness " << c.brightness;
+    }
+    EXPECT_EQ(affected, c.affected) << "brightness " << c.brightness;
+  }
+}
+
+TEST(BrightnessShiftTest, FullStrength) {
+  const std::set<int> keepOne = {53, 59, 105, 106, 117, 118, 209, 210, 211, 212, 234, 235, 236, 237};
+  const std::array<std::pair<int, int>, 6> doubledLess = {
+      {{53, 105}, {59, 117}, {105, 209}, {106, 211}, {117, 233}, {118, 235}}};
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(ShiftedComponent(c, -100), keepOne.count(c) ? 1 : 0) << "c " << c;
+    int brighter = c <= 127 ? 2 * c : 255;
+    for (const auto& [value, result] : doubledLess) {
+      if (value == c) brighter = result;
+    }
+    EXPECT_EQ(ShiftedComponent(c, 100), brighter) << "c " << c;
+  }
+}
+
+TEST_F(PaletteEngineTest, StartupSelectionMarksAndAllowsRowsZeroToThirteen) {
+  AreaNumber = 0;
+  AllowedColours.fill(1);
+  SelectStartupRows();
+  EXPECT_EQ(AreaNumber, 15);
+  EXPECT_EQ(RowMarkers, PresetMasks[2]);
+  for (int g = 0; g < 256; ++g) EXPECT_EQ(AllowedColours[g], g < 224 ? 1 : 0) << "game colour " << g;
+}
+
+TEST_F(PaletteEngineTest, SetRowAllowedChangesOnlyThatRow) {
+  SetRowAllowed(3, 1);
+  SetRowAllowed(15, 1);
+  SetRowAllowed(15, 0);
+  for (int g = 0; g < 256; ++g) EXPECT_EQ(AllowedColours[g], g >= 48 && g < 64 ? 1 : 0) << "game colour " << g;
+  EXPECT_EQ(RowMarkers, (std::array<uint8_t, 16>{}));
+}
+
+TEST_F(PaletteEngineTest, WritesItsLineAndShowsTheBusyMark) {
+  ClearScreen();
+  GraphicsScreen.fill(0);
+  MarkRows(PresetMasks[2]);
+  UpdateColourMap();
+
+  std::string firstRow;
+  for (int column = 0; column < 24; ++column) firstRow += static_cast<char>(TextScreen[column].character);
+  EXPECT_EQ(firstRow, "Engine: Updating Palette");
+  EXPECT_EQ(CursorRow, 2);
+  EXPECT_EQ(CursorColumn, 1);
+
+  const auto& star = RomFont[static_cast<uint8_t>('*')];
+  ASSERT_NE(star, (std::array<uint8_t, 8>{})) << "the font has no star to draw";
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int expected = (star[y] & (128 >> x)) != 0 ? 15 : 16;
+      EXPECT_EQ(GraphicsScreen[320 * y + x], expected) << "pixel " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(GraphicsScreen[8], 0);
+  EXPECT_EQ(GraphicsScreen[320 * 8], 0);
+}
+
+TEST_F(PaletteEngineTest, EqualsTheModelForEveryPresetBrightnessAndMode) {
+  std::vector<int> brightnesses = {-150, 150};
+  for (int b = -100; b <= 100; b += 5) brightnesses.push_back(b);
+  std::mt19937 random(1996);
+  for (const bool gameColours : {false, true}) {
+    if (gameColours) {
+      FillGameColourPalette();
+    } else {
+      FillRandomPalette(random);
+    }
+    for (int preset = 1; preset <= 6; ++preset) {
+      for (const uint8_t mode : {0, 1}) {
+        for (std::size_t i = 0; i < brightnesses.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << (gameColours ? "game colours" : "random colours") << ", preset "
+                                          << preset << ", mode " << int{mode} << ", brightness " << brightnesses[i]);
+          CombinationMode = mode;
+          MarkRows(PresetMasks[preset]);
+          // In combination mode the row under the selector is allowed as well.
+          if (mode == 1) SetRowAllowed(static_cast<int>((preset * 7 + i) % 16), 1);
+          Brightness = static_cast<int16_t>(brightnesses[i]);
+          ExpectEveryPathMatchesModel(RandomColourMap(random));
+        }
+      }
+    }
+  }
+}
+
+TEST_F(PaletteEngineTest, EqualsTheModelForAnyAllowedColours) {
+  // Flags set colour by colour give candidate counts that are not whole rows.
+  std::mt19937 random(320200);
+  for (int trial = 0; trial < 40; ++trial) {
+    FillRandomPalette(random);
+    const unsigned density = random() % 100 + 1;
+    for (auto& allowed : AllowedColours) allowed = random() % 100 < density ? 1 : 0;
+    for (auto& marker : RowMarkers) marker = random() % 2;
+    RowMarkers[random() % 16] = 1;
+    CombinationMode = static_cast<uint8_t>(random() % 2);
+    Brightness = static_cast<int16_t>(static_cast<int>(random() % 2001) - 1000);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", density " << density << ", brightness " << Brightness);
+    ExpectEveryPathMatchesModel(RandomColourMap(random));
+  }
+}
+
+TEST_F(PaletteEngineTest, ChoosesTheLowestOfEqualGameColours) {
+  struct Case {
+    std::array<int16_t, 3> colour;  // blue, green, red
+    std::vector<int> rows;
+    uint8_t mode;
+    int16_t expected;
+  };
+  const Case kCases[] = {
+      {{0, 0, 0}, {0, 3}, 0, 0},
+      {{7, 11, 15}, {1, 10}, 0, 16},
+      {{7, 11, 15}, {10}, 0, 175},
+      {{27, 243, 255}, {6, 12}, 0, 111},
+      {{255, 255, 255}, {15}, 0, 254},
+  };
+  for (const EnginePath path : AvailablePaths()) {
+    ForcedEnginePath = path;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(testing::Message() << "path " << PathName(path) << ", colour " << c.colour[0] << ","
+                                      << c.colour[1] << "," << c.colour[2]);
+      std::array<uint8_t, 16> rows{};
+      for (const int row : c.rows) rows[row] = 1;
+      MarkRows(rows);
+      CombinationMode = c.mode;
+      CurrentPictureData.palette.fill(c.colour);
+      UpdateColourMap();
+      EXPECT_EQ(ColourMap[0], c.expected);
+      EXPECT_EQ(ColourMap[255], c.expected);
+    }
+  }
+}
+
+TEST_F(PaletteEngineTest, CombinationModeWithOnlyTheSelectorsRow) {
+  std::mt19937 random(3);
+  FillRandomPalette(random);
+  CurrentPictureData.palette[0] = {0, 0, 0};
+  for (const EnginePath path : AvailablePaths()) {
+    ForcedEnginePath = path;
+    CombinationMode = 1;
+    SetRowAllowed(3, 1);  // no row marked, the selector on row 3
+    UpdateColourMap();
+    for (int s = 0; s < 256; ++s) {
+      ASSERT_GE(ColourMap[s], 48) << "path " << PathName(path) << ", picture colour " << s;
+      ASSERT_LE(ColourMap[s], 63) << "path " << PathName(path) << ", picture colour " << s;
+    }
+    EXPECT_EQ(ColourMap[0], 48);  // black, like game colour 48
+  }
+}
+
+TEST_F(PaletteEngineTest, GameColoursMapOntoThemselvesOrTheirFirstTwin) {
+  FillGameColourPalette();
+  for (const EnginePath path : AvailablePaths()) {
+    ForcedEnginePath = path;
+    MarkRows(std::array<uint8_t, 16>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
+    UpdateColourMap();
+    for (int s = 0; s < 256; ++s) {
+      int first = 0;
+      while (ReferencePalette[first] != ReferencePalette[s]) ++first;
+      EXPECT_EQ(ColourMap[s], first) << "path " << PathName(path) << ", picture colour " << s;
+    }
+  }
+}
+
+TEST_F(PaletteEngineTest, NoMarkedRowInNormalModeMapsEverythingToBlack) {
+  std::mt19937 random(7);
+  FillRandomPalette(random);
+  AllowedColours.fill(1);  // only the markers count for the empty case
+  ColourMap = RandomColourMap(random);
+  UpdateColourMap();
+  EXPECT_EQ(ColourMap, (std::array<int16_t, 256>{}));
+}
+
+TEST_F(PaletteEngineTest, EntriesStayWhenNoGameColourPasses) {
+  std::mt19937 random(8);
+  FillRandomPalette(random);
+  const std::array<int16_t, 256> before = RandomColourMap(random);
+  for (const EnginePath path : AvailablePaths()) {
+    SCOPED_TRACE("path " + PathName(path));
+    ForcedEnginePath = path;
+
+    // Combination mode with the selector's row unmarked again: nothing allowed.
+    CombinationMode = 1;
+    AllowedColours.fill(0);
+    ColourMap = before;
+    UpdateColourMap();
+    EXPECT_EQ(ColourMap, before);
+
+    // Only white allowed: a black picture colour lies at the largest distance.
+    CombinationMode = 0;
+    RowMarkers[15] = 1;
+    AllowedColours[254] = 1;
+    CurrentPictureData.palette[0] = {0, 0, 0};
+    CurrentPictureData.palette[1] = {0, 0, 1};
+    ColourMap = before;
+    UpdateColourMap();
+    EXPECT_EQ(ColourMap[0], before[0]);
+    EXPECT_EQ(ColourMap[1], 254);
+    RowMarkers[15] = 0;
+  }
+}
+
+}  // namespace
