@@ -134,8 +134,13 @@ void ReadPalette(Picture& picture) {
 // Rows come bottom row first; row y of the store is row y from the top.
 // Stops at the first missing byte: what was not read stays colour index 0.
 void ReadPixels(Picture& picture) {
-  const uint64_t cells = (uint64_t{picture.width} + 1) * (uint64_t{picture.height} + 1);
-  if (cells > kMaxPictureCells) RaiseDosError(kErrorStoreTooLarge);
+  // Each factor is bounded first: two factors of 2^32 would wrap even a 64-bit product.
+  const uint64_t columns = uint64_t{picture.width} + 1;
+  const uint64_t rows = uint64_t{picture.height} + 1;
+  if (columns > kMaxPictureCells || rows > kMaxPictureCells || columns * rows > kMaxPictureCells) {
+    RaiseDosError(kErrorStoreTooLarge);
+  }
+  const uint64_t cells = columns * rows;
   picture.pixels.assign(static_cast<std::size_t>(cells), 0);
   if (picture.width == 0) return;
 
