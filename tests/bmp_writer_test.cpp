@@ -1,0 +1,143 @@
+// The versioned writer in process: the names it takes, the file it lays out,
+// and what the reader makes of that file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program_flow.h"
+#include "bmp/bmp_reader.h"
+#include "bmp/bmp_writer.h"
+#include "bmp/picture.h"
+#include "palette/palette_engine.h"
+#include "palette/reference_palette.h"
+#include "platform/console.h"
+#include "platform/vga.h"
+#include "tests/test_support.h"
+
+namespace {
+
+TEST(VersionBaseTest, NameAfterTheLastSeparatorBeforeTheNextDotCutToSix) {
+  struct Case {
+    const char* name;
+    const char* base;
+  };
+  const Case cases[] = {
+      {"PICTURE.BMP", "PICTUR"},     {"RED.BMP", "RED"},
+      {"C:\\SKINS\\RED.BMP", "RED"}, {"C:\\PIC.OLD\\SKIN.BMP", "SKIN"},
+      {"pics/sub.d/ab.c.BMP", "ab"}, {"A\\B/C.BMP", "C"},
+      {".BMP", ""},                  {"NODOT", "NODOT"},
+      {"ABCDEFGHIJ", "ABCDEF"},      {"ABCDEF.BMP", "ABCDEF"},
+      {"FOLDER/", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VersionBase(c.name), c.base) << c.name;
+}
+
+// Saves from inside a fresh folder with its output folder OUT, the picture
+// loaded from PICTURE.BMP and a ColourMap that moves every colour.
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    start_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_.path);
+    std::filesystem::create_directory("OUT");
+    SetTextMode();
+    LoadReferencePalette();
+    CrazyMode = false;
+    OutputFolder = "OUT";
+    CurrentPicture = "PICTURE.BMP";
+    for (int i = 0; i < 256; ++i) ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>((i * 7 + 3) % 256);
+  }
+  void TearDown() override { std::filesystem::current_path(start_); }
+
+  void Load(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels) {
+    WriteFileBytes(folder_.Join("PICTURE.BMP"), MakeBmp(width, height, {}, pixels));
+    ASSERT_EQ(AnalysePicture(), Analysis::Accepted);
+  }
+
+  static std::vector<std::array<uint8_t, 3>> GamePalette() {
+    std::vector<std::array<uint8_t, 3>> palette;
+    for (const auto& entry : ReferencePalette) {
+      palette.push_back({static_cast<uint8_t>(entry[kBlue]), static_cast<uint8_t>(entry[kGreen]),
+                         static_cast<uint8_t>(entry[kRed])});
+    }
+    return palette;
+  }
+
+  TempFolder folder_;
+  std::filesystem::path start_;
+};
+
+// The written file is compared with the layout built independently, then read
+// back: accepted, with the game palette, the translated pixels.
+TEST_F(WriterTest, WritesTheLayoutAndReadsBackForEveryPaddingWidth) {
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+  };
+  const Case cases[] = {{1, 3}, {2, 3}, {3, 3}, {4, 3}, {13, 2}, {320, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(c.width) * c.height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 13 + i / 7);
+    Load(c.width, c.height, pixels);
+
+    WriteNewFile();
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
+    ASSERT_EQ(LastSavedVersion, "PICTUR_0.BMP");
+
+    std::vector<uint8_t> mapped;
+    for (uint8_t p : pixels) mapped.push_back(static_cast<uint8_t>(ColourMap[p]));
+    const std::vector<uint8_t> written = ReadFileBytes(folder_.Join("OUT/PICTUR_0.BMP"));
+    EXPECT_EQ(written, MakeBmp(c.width, c.height, GamePalette(), mapped));
+
+    SetTextMode();
+    CurrentPicture = "OUT/PICTUR_0.BMP";
+    ASSERT_EQ(AnalysePicture(), Analysis::Accepted);
+    EXPECT_EQ(CurrentPictureData.palette, ReferencePalette);
+    for (uint32_t y = 1; y <= c.height; ++y) {
+      for (uint32_t x = 1; x <= c.width; ++x) {
+        ASSERT_EQ(PixelAt(CurrentPictureData, x, y), mapped[(y - 1) * c.width + (x - 1)]);
+      }
+    }
+    std::filesystem::remove("OUT/PICTUR_0.BMP");
+    CurrentPicture = "PICTURE.BMP";
+  }
+}
+
+TEST_F(WriterTest, FillsGapsFirstAndWritesNothingOnceAll36NamesAreTaken) {
+  Load(2, 2, {1, 2, 3, 4});
+  WriteFileBytes(folder_.Join("OUT/PICTUR_0.BMP"), {'k', 'e', 'e', 'p'});
+  WriteFileBytes(folder_.Join("OUT/pictur_2.bmp"), {'k', 'e', 'e', 'p'});
+
+  WriteNewFile();
+  EXPECT_EQ(LastSavedVersion, "PICTUR_1.BMP");
+  WriteNewFile();
+  EXPECT_EQ(LastSavedVersion, "PICTUR_3.BMP");
+
+  const std::string versions = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (std::size_t i = 4; i < versions.size(); ++i) {
+    WriteNewFile();
+    EXPECT_EQ(LastSavedVersion, std::string("PICTUR_") + versions[i] + ".BMP");
+  }
+  const auto countBefore = std::distance(std::filesystem::directory_iterator("OUT"), {});
+  EXPECT_EQ(countBefore, 36);
+
+  SetTextMode();
+  WriteNewFile();
+  EXPECT_EQ(LastSavedVersion, "");
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("OUT"), {}), 36);
+  EXPECT_EQ(ReadFileText(folder_.Join("OUT/PICTUR_0.BMP")), "keep");
+  EXPECT_EQ(ReadFileText(folder_.Join("OUT/pictur_2.bmp")), "keep");
+  std::string line;
+  for (int column = 0; column < kTextColumns; ++column) {
+    line += static_cast<char>(TextScreen[static_cast<std::size_t>(column)].character);
+  }
+  EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), "NewFile: All 36 versions exist, nothing saved");
+}
+
+}  // namespace
