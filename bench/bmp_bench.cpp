@@ -1,0 +1,103 @@
+// Reading and saving a 320x200 picture, each in a fresh temporary folder.
+// The console keeps its output on the emulated text screen: nothing reaches
+// standard output while the benchmarks run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/program_flow.h"
+#include "bmp/bmp_reader.h"
+#include "bmp/bmp_writer.h"
+#include "bmp/picture.h"
+#include "palette/palette_engine.h"
+#include "palette/reference_palette.h"
+#include "platform/console.h"
+#include "platform/vga.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 200;
+
+// A temporary folder holding an empty output folder OUT; the process works
+// inside it while the benchmark runs and leaves it afterwards.
+struct BenchFolder {
+  std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::path path;
+  BenchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "huesmith-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+    std::filesystem::create_directory(path / "OUT");
+    std::filesystem::current_path(path);
+  }
+  ~BenchFolder() {
+    std::filesystem::current_path(start);
+    std::filesystem::remove_all(path);
+  }
+};
+
+// A 320x200 picture in memory with a pattern that uses every colour, saved
+// through an identity ColourMap with the game palette.
+void PrepareCurrentPicture() {
+  TranscriptToStandardOutput = false;
+  PrepareTextDrawing();
+  LoadReferencePalette();
+  Picture& picture = CurrentPictureData;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.bitsPerPixel = 8;
+  picture.fileLength = picture.declaredFileSize = 65078;
+  picture.pixels.assign((kWidth + 1) * (kHeight + 1), 0);
+  for (uint32_t y = 1; y <= kHeight; ++y) {
+    for (uint32_t x = 1; x <= kWidth; ++x) {
+      picture.pixels[y * (kWidth + 1) + x] = static_cast<uint8_t>(x * 3 + y * 7);
+    }
+  }
+  for (int i = 0; i < 256; ++i) ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
+  CurrentPicture = "BENCH.BMP";
+  OutputFolder = "OUT";
+  CrazyMode = false;
+}
+
+void BM_AnalysePicture(benchmark::State& state) {
+  BenchFolder folder;
+  PrepareCurrentPicture();
+  // The picture to read is the writer's own output, moved out of OUT.
+  WriteNewFile();
+  std::filesystem::rename("OUT/BENCH_0.BMP", "BENCH.BMP");
+  for (auto _ : state) {
+    if (AnalysePicture() != Analysis::Accepted) {
+      state.SkipWithError("picture refused");
+      break;
+    }
+    benchmark::DoNotOptimize(CurrentPictureData.pixels.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65078);
+}
+BENCHMARK(BM_AnalysePicture)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteNewFile(benchmark::State& state) {
+  BenchFolder folder;
+  PrepareCurrentPicture();
+  for (auto _ : state) {
+    WriteNewFile();
+    // Each save takes a new version name; removing the file keeps every
+    // iteration at the first one.
+    state.PauseTiming();
+    if (LastSavedVersion != "BENCH_0.BMP") {
+      state.SkipWithError("unexpected version name");
+      break;
+    }
+    std::filesystem::remove("OUT/BENCH_0.BMP");
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65078);
+}
+BENCHMARK(BM_WriteNewFile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
