@@ -226,7 +226,7 @@ std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, i
     // Following links: a link counts as what it points to; a dangling one as nothing.
     if (fstatat(folderFd, entry->d_name, &info, 0) != 0) continue;
     const bool plain = S_ISREG(info.st_mode);
-    const bool folder = S_ISDIR(info.st_mode) && attribute == kPlainFilesAndFolders;
+    const bool folder = S_ISDIR(info.st_mode) && (attribute & kPlainFilesAndFolders) != 0;
     if (plain || folder) names.emplace_back(name);
   }
   const int error = errno;
@@ -497,16 +497,38 @@ void ReturnToDirectory(DirectoryMark mark) {
 
 bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name) {
   if (StartOperation()) RaiseInjectedFault(true);
-  if (name.empty() || name == "." || name == ".." ||
-      std::any_of(name.begin(), name.end(), IsSeparator)) {
-    return false;
+  // A name with folders ("A\B") is followed folder by folder, each one a real
+  // folder (never a link); ".", ".." and empty components never qualify.
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    const std::string_view component = name.substr(start, end - start);
+    if (component.empty() || component == "." || component == "..") return false;
+    components.push_back(component);
+    if (end == name.size()) break;
+    start = end + 1;
   }
-  const std::string entry = MatchEntry(parent.handle, "", name);
-  if (entry.empty()) return false;
+  int at = parent.handle;
+  int held = -1;  // the folder on the way currently open, if any
+  bool real = true;
   struct stat inside;
+  for (std::size_t i = 0; real && i < components.size(); ++i) {
+    const std::string entry = MatchEntry(at, "", components[i]);
+    real = !entry.empty() && fstatat(at, entry.c_str(), &inside, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(inside.st_mode);
+    if (real && i + 1 < components.size()) {
+      const int next = openat(at, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (held >= 0) close(held);
+      held = next;
+      at = next;
+      real = next >= 0;
+    }
+  }
+  if (held >= 0) close(held);
+  if (!real) return false;
   struct stat here;
-  if (fstatat(parent.handle, entry.c_str(), &inside, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISDIR(inside.st_mode)) return false;
   if (stat(".", &here) != 0) RaiseHostError(errno, true);
   return inside.st_dev == here.st_dev && inside.st_ino == here.st_ino;
 }

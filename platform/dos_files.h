@@ -65,5 +65,6 @@ DirectoryMark MarkCurrentDirectory();
 // Makes the remembered directory current again and forgets the mark.
 void ReturnToDirectory(DirectoryMark mark);
 // True when the current directory is the real folder (not a link) held under
-// the given name directly inside the marked directory.
+// the given name directly inside the marked directory, ignoring case. A name
+// with folders ("A\B") counts when every folder on the way is real as well.
 bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name);

@@ -425,6 +425,8 @@ TEST_F(DosFilesTest, FolderDirectlyInsideIsTheRealFolderOfThatName) {
   Folder("ELSEWHERE");
   Put("FILE");
   Link("ELSEWHERE", "LINKED");
+  Folder("out/Deeper");
+  Folder("ELSEWHERE/DEEPER");
   const DirectoryMark parent = MarkCurrentDirectory();
   struct Case {
     std::string enter;  // the folder made current
@@ -437,6 +439,10 @@ TEST_F(DosFilesTest, FolderDirectlyInsideIsTheRealFolderOfThatName) {
       {"OTHER", "OUT", false},       // another folder is current
       {"ELSEWHERE", "LINKED", false},  // a link to the current folder is not the folder
       {"out", "out/", false},
+      {"out/Deeper", "OUT\\DEEPER", true},   // folder by folder, each a real one
+      {"out/Deeper", "DEEPER", false},
+      {"ELSEWHERE/DEEPER", "LINKED\\DEEPER", false},
+      {"out", "OUT\\..\\OUT", false},
       {"out", "NOPE", false},
       {"out", "FILE", false},
       {".", ".", false},
