@@ -10,6 +10,9 @@
 #include "platform/process.h"
 #include "platform/vga.h"
 
+// Nothing sets it back when a stage ends, so it always names the stage entered last.
+int AreaNumber = 0;
+
 namespace {
 
 // The directory the report puts in front of a picture named without a folder.
