@@ -29,7 +29,10 @@ uint8_t CurrentAttribute() {
   return static_cast<uint8_t>((TextBackground & 15) * 16 + (TextForeground & 15));
 }
 
+// The cell at row, column; a place off the screen is taken as the nearest cell on it.
 TextCell& CellAt(int row, int column) {
+  row = std::clamp(row, 1, kTextRows);
+  column = std::clamp(column, 1, kTextColumns);
   return TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
 }
 
@@ -106,6 +109,8 @@ void SetCursor(int row, int column) {
 void ShowCursor(bool on) { CursorVisible = on; }
 
 void PrintText(std::string_view text) {
+  // The cursor is module state that callers may set directly; keep it on the screen.
+  SetCursor(CursorRow, CursorColumn);
   const auto roomLeft = static_cast<std::size_t>(kTextColumns + 1 - CursorColumn);
   if (text.size() > roomLeft && text.size() <= static_cast<std::size_t>(kTextColumns)) {
     NewLine();
