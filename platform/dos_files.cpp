@@ -80,6 +80,14 @@ std::string Join(const std::string& folder, std::string_view name) {
   return path;
 }
 
+// A folder handle closed when it goes out of scope, also when an error is raised.
+struct HeldFolder {
+  int fd;
+  ~HeldFolder() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 // Opens a folder for listing, relative to atFd; -1 with errno on failure.
 int OpenFolder(int atFd, const std::string& folder) {
   return openat(atFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,7 +171,7 @@ void SplitPattern(std::string_view pattern, std::string_view& folder, std::strin
   while (cut > 0 && !IsSeparator(pattern[cut - 1])) --cut;
   folder = pattern.substr(0, cut);
   names = pattern.substr(cut);
-  if (names.empty()) names = "*.*";
+  if (names.empty() && !pattern.empty()) names = "*.*";
 }
 
 // Shell-style matching ignoring ASCII case: "*" any run, "?" any one character.
@@ -305,15 +313,9 @@ std::string FindFirstFile(std::string_view pattern, int attribute) {
   std::string_view folder;
   std::string names;
   SplitPattern(pattern, folder, names);
-  const int fd = OpenPatternFolder(folder, fault);
-  if (fd < 0) return "";
-  try {
-    FoundNames = ListMatches(fd, names, attribute);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
+  const HeldFolder held{OpenPatternFolder(folder, fault)};
+  if (held.fd < 0) return "";
+  FoundNames = ListMatches(held.fd, names, attribute);
   return TakeFoundName();
 }
 
@@ -355,19 +357,13 @@ void DeleteFiles(std::string_view pattern) {
   std::string_view folder;
   std::string names;
   SplitPattern(pattern, folder, names);
-  const int fd = OpenPatternFolder(folder, fault);
-  if (fd < 0) RaiseDosError(76);
-  try {
-    const std::vector<std::string> doomed = ListMatches(fd, names, kPlainFiles);
-    if (doomed.empty()) RaiseDosError(53);
-    for (const std::string& name : doomed) {
-      if (unlinkat(fd, name.c_str(), 0) != 0) RaiseHostError(errno, false);
-    }
-  } catch (...) {
-    close(fd);
-    throw;
+  const HeldFolder held{OpenPatternFolder(folder, fault)};
+  if (held.fd < 0) RaiseDosError(76);
+  const std::vector<std::string> doomed = ListMatches(held.fd, names, kPlainFiles);
+  if (doomed.empty()) RaiseDosError(53);
+  for (const std::string& name : doomed) {
+    if (unlinkat(held.fd, name.c_str(), 0) != 0) RaiseHostError(errno, false);
   }
-  close(fd);
 }
 
 void OpenBinaryForReading(std::string_view name) {
@@ -511,23 +507,21 @@ bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name) {
     start = end + 1;
   }
   int at = parent.handle;
-  int held = -1;  // the folder on the way currently open, if any
-  bool real = true;
+  HeldFolder onTheWay{-1};
   struct stat inside;
-  for (std::size_t i = 0; real && i < components.size(); ++i) {
+  for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string entry = MatchEntry(at, "", components[i]);
-    real = !entry.empty() && fstatat(at, entry.c_str(), &inside, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(inside.st_mode);
-    if (real && i + 1 < components.size()) {
+    if (entry.empty() || fstatat(at, entry.c_str(), &inside, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(inside.st_mode)) {
+      return false;
+    }
+    if (i + 1 < components.size()) {
       const int next = openat(at, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (held >= 0) close(held);
-      held = next;
-      at = next;
-      real = next >= 0;
+      if (next < 0) return false;
+      if (onTheWay.fd >= 0) close(onTheWay.fd);
+      onTheWay.fd = at = next;
     }
   }
-  if (held >= 0) close(held);
-  if (!real) return false;
   struct stat here;
   if (stat(".", &here) != 0) RaiseHostError(errno, true);
   return inside.st_dev == here.st_dev && inside.st_ino == here.st_ino;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,7 @@ TEST_F(DosFilesTest, SearchPatternsCarryAFolderPart) {
       {"C:", {"TOP.BMP"}},                // a lone drive letter is the current directory
       {"NOSUB\\*.*", {}},                 // a missing folder finds nothing
       {"TOP.BMP\\*.*", {}},
+      {"", {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SearchAll(c.pattern, kPlainFiles), c.found) << c.pattern;
@@ -386,6 +388,43 @@ TEST_F(DosFilesTest, AFullDiskIsError61AndThePartStays) {
   EXPECT_EQ(number, 61);
   CloseFile();
   EXPECT_EQ(ReadFileBytes(folder.Join("FULL.BMP")), std::vector<uint8_t>(1000, 9));
+}
+
+std::size_t OpenHandleCount() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    static_cast<void>(entry);
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(DosFilesTest, NoHandleIsLeftOpenOnAnyWayOut) {
+  Folder("out");
+  Folder("out/SUB");
+  Put("PLAIN.BMP");
+  ASSERT_EQ(mkfifo(folder.Join("PIPE").c_str(), 0666), 0);
+  const std::size_t before = OpenHandleCount();
+  EXPECT_EQ(RaisedNumber([] { OpenBinaryForReading("PIPE"); }), 53);
+  EXPECT_EQ(RaisedNumber([] { OpenBinaryForReading("OUT"); }), 53);
+  EXPECT_EQ(RaisedNumber([] { DeleteFiles("OUT\\*.*"); }), 53);
+  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("PLAIN.BMP"); }), 75);
+  EXPECT_FALSE(SearchAll("*.*", kPlainFilesAndFolders).empty());
+  const DirectoryMark mark = MarkCurrentDirectory();
+  ChangeDirectory("OUT\\SUB");
+  EXPECT_TRUE(IsFolderDirectlyInside(mark, "OUT\\SUB"));
+  EXPECT_FALSE(IsFolderDirectlyInside(mark, "OUT\\NOPE"));
+  ReturnToDirectory(mark);
+  // Opening a second file closes the first.
+  OpenBinaryForReading("PLAIN.BMP");
+  OpenBinaryForReading("plain.bmp");
+  CloseFile();
+  FileOperationCount = 0;
+  FileFaultAt = 1;
+  FileFaultErrno = EMFILE;
+  EXPECT_EQ(RaisedNumber([] { DeleteFiles("*.*"); }), 67);
+  EXPECT_EQ(OpenHandleCount(), before);
+  EXPECT_TRUE(FileExists(folder.Join("PLAIN.BMP")));
 }
 
 TEST(DosErrorNumberTest, HostErrorsMapToDosNumbers) {
