@@ -224,12 +224,28 @@ TEST_F(ConsoleTest, ReadLineEditsAndReturnsTheFirstField) {
 }
 
 TEST_F(ConsoleTest, ReadLineEchoesAndErasesOnScreenAndInTheTranscript) {
-  Type("ab\tx{BS}c\n");
-  EXPECT_EQ(ReadLine("Name: "), "ab\tc");
-  EXPECT_EQ(Row(1, 1, 12), "Name: ab c  ");
-  EXPECT_EQ(CursorRow, 2);
-  EXPECT_EQ(CursorColumn, 1);
-  EXPECT_EQ(Transcript(), "Name: ab\tx\b \bc\n");
+  struct Case {
+    const char* keys;
+    std::string result;
+    std::string screen;  // row of the prompt, first 12 columns
+    std::string transcript;
+  };
+  const Case kCases[] = {
+      {"ab\tx{BS}c\n", "ab\tc", "Name: ab c  ", "Name: ab\tx\b \bc\n"},
+      {"ab{ESC}c\n", "c", "Name: c     ", "Name: ab\b \b\b \bc\n"},
+      {"a{LEFT}{LEFT}{F2}\n", "", "Name:       ", "Name: a\b \b\n"},
+  };
+  std::string transcript;
+  for (const Case& c : kCases) {
+    ClearScreen();
+    Type(c.keys);
+    EXPECT_EQ(ReadLine("Name: "), c.result) << c.keys;
+    EXPECT_EQ(Row(1, 1, 12), c.screen) << c.keys;
+    EXPECT_EQ(CursorRow, 2) << c.keys;
+    EXPECT_EQ(CursorColumn, 1) << c.keys;
+    transcript += c.transcript;
+  }
+  EXPECT_EQ(Transcript(), transcript);
 }
 
 TEST_F(ConsoleTest, ReadLineErasesBackOverALineWrap) {

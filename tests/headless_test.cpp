@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/key_script.h"
 #include "platform/keyboard.h"
 #include "platform/screen_render.h"
@@ -170,11 +177,24 @@ TEST(HeadlessProgramTest, ScreenshotsLeftAtTheEndShowTheFinalScreen) {
   EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
 }
 
-TEST(HeadlessProgramTest, ScreenshotPathsStayRelativeToTheStartingFolder) {
+TEST_F(HeadlessDeathTest, ScriptPathsStayRelativeToTheFolderTheProgramStartedIn) {
   TempFolder folder;
-  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "SUB\n{TEXT after.txt}");
-  EXPECT_EQ(run.status, 3);
-  EXPECT_TRUE(FileExists(folder.Join("after.txt"))) << run.output << run.errors;
+  WriteFileBytes(folder.Join("keys"), {'{', 'T', 'E', 'X', 'T', ' ', 'a', '.', 't', 'x', 't', '}', 'q'});
+  ASSERT_EQ(mkdir(folder.Join("sub").c_str(), 0755), 0);
+  // In the child of the death test: start there, move into the sub-folder, then ask for a key.
+  EXPECT_EXIT(
+      {
+        if (chdir(folder.path.c_str()) != 0 || std::freopen("keys", "r", stdin) == nullptr) {
+          std::exit(10);
+        }
+        StartDisplay();
+        if (chdir("sub") != 0) {
+          std::exit(11);
+        }
+        const bool keyed = WaitKey() == 'q';
+        std::exit(keyed && FileExists(folder.Join("a.txt")) && !FileExists(folder.Join("sub/a.txt")) ? 0 : 12);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
