@@ -1,3 +1,4 @@
+// The error report that ends the run after an unforeseen failure.
 #include "app/error_trap.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The output folder dialog on the text screen, and the clearing of an existing folder.
 #include "app/folder_dialog.h"
 
 #include <string>

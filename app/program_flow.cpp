@@ -1,7 +1,10 @@
+// The program's run: start-up with its title and the picture list, the
+// output folder, the picture loop, the goodbye line, all inside the error trap.
 #include "app/program_flow.h"
 
 #include <new>
 #include <string>
+#include <utility>
 
 #include "app/error_trap.h"
 #include "app/folder_dialog.h"

@@ -11,7 +11,10 @@ constexpr int kMaxPictures = 255;
 extern std::array<std::string, kMaxPictures + 1> PictureList;
 // Number of names in PictureList.
 extern int PictureCount;
-// Names that did not fit in the list and were left out.
+// Names that did not fit in the list and were left out. The list never
+// grows past 255; the start-up says how many were left out, on a line of its
+// own under the count ("Init:" or "DirCheck:", N, "more BMP-File(s) left out:
+// the list holds 255").
 extern int PicturesLeftOut;
 // Set by "-CRAZY": the reader accepts pictures larger than 320x200.
 extern bool CrazyMode;
