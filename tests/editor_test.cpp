@@ -2,6 +2,7 @@
 // key script, judged by its transcript, its exit status and its screenshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -38,19 +39,20 @@ void LoadTables() {
   (void)loaded;
 }
 
-// The test picture: 40 x 24 pixels over many palette entries, some of them
-// game colours exactly and some between two game colours.
+// The test picture: 40 x 24 pixels unless said otherwise, over many palette
+// entries, some of them game colours exactly and some between two game colours.
 constexpr uint32_t kWidth = 40;
 constexpr uint32_t kHeight = 24;
 
 struct TestPicture {
+  uint32_t width, height;
   std::vector<std::array<uint8_t, 3>> palette;  // blue, green, red
   std::vector<uint8_t> pixels;                  // top row first
 };
 
-TestPicture MakeTestPicture() {
+TestPicture MakeTestPicture(uint32_t width = kWidth, uint32_t height = kHeight) {
   LoadTables();
-  TestPicture picture;
+  TestPicture picture{width, height, {}, {}};
   for (int i = 0; i < 256; ++i) {
     const auto& a = ReferencePalette[static_cast<std::size_t>((i * 5) % 256)];
     const auto& b = ReferencePalette[static_cast<std::size_t>((i * 11 + 3) % 256)];
@@ -60,15 +62,16 @@ TestPicture MakeTestPicture() {
     }
     picture.palette.push_back(colour);
   }
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) picture.pixels.push_back(static_cast<uint8_t>(x * 3 + y * 37));
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint8_t>(x * 3 + y * 37));
   }
   return picture;
 }
 
-void WritePicture(const TempFolder& folder, const std::string& name) {
-  const TestPicture picture = MakeTestPicture();
-  WriteFileBytes(folder.Join(name), MakeBmp(kWidth, kHeight, picture.palette, picture.pixels));
+void WritePicture(const TempFolder& folder, const std::string& name, uint32_t width = kWidth,
+                  uint32_t height = kHeight) {
+  const TestPicture picture = MakeTestPicture(width, height);
+  WriteFileBytes(folder.Join(name), MakeBmp(width, height, picture.palette, picture.pixels));
 }
 
 // What the editor screen should show: the selection, the selector and the brightness.
@@ -79,6 +82,9 @@ struct EditorLook {
   bool combination;
   int brightness;
   std::string brightnessText;
+  // False when the picture was drawn last, over the brightness field.
+  bool fieldOnTop = true;
+  uint32_t width = kWidth, height = kHeight;
 };
 
 constexpr uint16_t kStartupRows = 0x3FFF;  // rows 0 to 13
@@ -118,23 +124,32 @@ void PaintBar(std::vector<uint8_t>& screen, bool letters) {
   for (const auto& [x, y] : kLetterPixels) screen[320 * y + x] = 13;
 }
 
-std::vector<uint8_t> ExpectedEditorScreen(const EditorLook& look) {
-  const TestPicture picture = MakeTestPicture();
-  std::vector<uint8_t> screen(64000, 0);
-  for (uint32_t y = 0; y < kHeight; ++y) {
-    for (uint32_t x = 0; x < kWidth; ++x) {
-      const uint8_t index = picture.pixels[y * kWidth + x];
-      screen[320 * y + x] = NearestGameColour(picture.palette[index], look.allowedRows, look.brightness);
-    }
-  }
-  for (int cell = 0; cell < 4; ++cell) {
-    const auto& glyph = RomFont[static_cast<uint8_t>(look.brightnessText[cell])];
+// Text in 8x8 cells: set bits in 15, clear bits in 16, as the busy mark and the field are drawn.
+void PaintText(std::vector<uint8_t>& screen, int left, int top, const std::string& text) {
+  for (std::size_t cell = 0; cell < text.size(); ++cell) {
+    const auto& glyph = RomFont[static_cast<uint8_t>(text[cell])];
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 8; ++column) {
-        screen[320 * (5 + row) + 280 + 8 * cell + column] = (glyph[row] & (0x80 >> column)) ? 15 : 16;
+        screen[320 * (top + row) + left + 8 * static_cast<int>(cell) + column] =
+            (glyph[row] & (0x80 >> column)) ? 15 : 16;
       }
     }
   }
+}
+
+std::vector<uint8_t> ExpectedEditorScreen(const EditorLook& look) {
+  const TestPicture picture = MakeTestPicture(look.width, look.height);
+  std::vector<uint8_t> screen(64000, 0);
+  // The engine's busy mark, then the picture over it.
+  PaintText(screen, 0, 0, "*");
+  if (!look.fieldOnTop) PaintText(screen, 280, 5, look.brightnessText);
+  for (uint32_t y = 0; y < std::min(look.height, 193u); ++y) {
+    for (uint32_t x = 0; x < std::min(look.width, 320u); ++x) {
+      const uint8_t index = picture.pixels[y * look.width + x];
+      screen[320 * y + x] = NearestGameColour(picture.palette[index], look.allowedRows, look.brightness);
+    }
+  }
+  if (look.fieldOnTop) PaintText(screen, 280, 5, look.brightnessText);
   for (int r = 0; r < 16; ++r) {
     const bool marked = look.markedRows & (1u << r);
     const bool selected = r == look.selectorRow;
@@ -385,6 +400,32 @@ TEST_F(EditorRunTest, SelectionAndModeCarryOverToTheNextPictureButBrightnessDoes
     // The normal-mode markers saved at the first picture's TAB come back.
     ExpectEditorScreen(folder, "normal.png", kEntryLook);
   }
+}
+
+TEST_F(EditorRunTest, PicturesThatMeetTheBusyMarkOrTheBrightnessField) {
+  // A picture narrower and lower than 8 pixels leaves part of the busy mark.
+  {
+    TempFolder folder;
+    WritePicture(folder, "TINY.BMP", 5, 3);
+    const RunResult run = RunHeadless(folder.path, {"TINY.BMP"}, "OUT\n{SHOT tiny.png}{ESC}");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EditorLook look = kEntryLook;
+    look.width = 5;
+    look.height = 3;
+    ExpectEditorScreen(folder, "tiny.png", look);
+  }
+  // A picture wider than 280 pixels: SPACE and S draw it over the field,
+  // the brightness keys write the field again.
+  TempFolder folder;
+  WritePicture(folder, "WIDE.BMP", 300, 20);
+  const RunResult run = RunHeadless(folder.path, {"WIDE.BMP"},
+                                    "OUT\n{SHOT entry.png} {SHOT space.png}S{SHOT save.png}{UP}{SHOT up.png}{ESC}");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const uint16_t unmarked = kStartupRows & ~1;
+  ExpectEditorScreen(folder, "entry.png", {kStartupRows, kStartupRows, 0, false, 0, " 0  ", true, 300, 20});
+  ExpectEditorScreen(folder, "space.png", {unmarked, unmarked, 0, false, 0, " 0  ", false, 300, 20});
+  ExpectEditorScreen(folder, "save.png", {unmarked, unmarked, 0, false, 0, " 0  ", false, 300, 20});
+  ExpectEditorScreen(folder, "up.png", {unmarked, unmarked, 0, false, 5, " 5  ", true, 300, 20});
 }
 
 TEST_F(EditorRunTest, EscEndsTheRunAfterThePictureAndEnterGoesOn) {
