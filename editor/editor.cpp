@@ -13,19 +13,21 @@
 #include "platform/process.h"
 #include "platform/vga.h"
 
+namespace {
+constexpr uint8_t kNormalSelectorColour = 6;
+constexpr uint8_t kCombinationSelectorColour = 12;
+}  // namespace
+
 // The palette row under the selector; set to 0 for every picture.
 int SelectorRow = 0;
 // The markers of normal mode, kept while combination mode is on; all 0 at start.
 std::array<uint8_t, 16> SavedRowMarkers = {};
-// 6 in normal mode, 12 in combination mode.
-uint8_t SelectorColour = 6;
+// kNormalSelectorColour in normal mode, kCombinationSelectorColour in combination mode.
+uint8_t SelectorColour = kNormalSelectorColour;
 // Set only while the untouched picture is on screen; read by the drawing.
 bool ViewUntouched = false;
 
 namespace {
-
-constexpr uint8_t kNormalSelectorColour = 6;
-constexpr uint8_t kCombinationSelectorColour = 12;
 
 constexpr int kBrightnessStep = 5;
 // The widest values the four-cell brightness field can show.
