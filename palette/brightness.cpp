@@ -81,7 +81,12 @@ int ShiftedComponent(int component, int brightness) {
   if (brightness == 0 || c == 0) return c;
   const int64_t wideBrightness = brightness;
   const auto magnitude = static_cast<uint32_t>(wideBrightness < 0 ? -wideBrightness : wideBrightness);
-  const int64_t shift = FlooredProduct(kHundredths.entries[c], magnitude);
+  // Unless c * |b| / 100 is a whole number it lies at least 1/100 away from
+  // one, and two roundings to 64 bits move it by far less than that, so its
+  // whole part is the exact quotient's. Only whole quotients need the
+  // rounding worked out: they may come out one less.
+  const int64_t product = static_cast<int64_t>(c) * magnitude;
+  const int64_t shift = product % 100 != 0 ? product / 100 : FlooredProduct(kHundredths.entries[c], magnitude);
   const int64_t shifted = brightness > 0 ? c + shift : c - shift;
   if (shifted < 0) return 0;
   if (shifted > 255) return 255;

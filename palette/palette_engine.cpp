@@ -36,26 +36,22 @@ namespace {
 
 // A sum of differences that wins only when it is below this.
 constexpr int16_t kNoMatch = 765;
-// Component of the padding after the last candidate: every sum against it is
-// at least 3 * 745, so it never wins, and 3 * 1000 still fits in 16 bits.
-constexpr int16_t kPaddingComponent = 1000;
 
 // The allowed game colours of one engine run in ascending order, one array
-// per component, padded to a multiple of 16 entries.
+// per component.
 struct Candidates {
-  alignas(32) std::array<int16_t, 256> blue;
-  alignas(32) std::array<int16_t, 256> green;
-  alignas(32) std::array<int16_t, 256> red;
-  alignas(32) std::array<int16_t, 256> index;
-  int count;   // allowed game colours
-  int padded;  // count rounded up to a multiple of 16
+  std::array<int16_t, 256> blue;
+  std::array<int16_t, 256> green;
+  std::array<int16_t, 256> red;
+  std::array<int16_t, 256> index;
+  int count;  // allowed game colours
 };
 
 // The 256 picture colours after the brightness shift, one array per component.
 struct ShiftedPalette {
-  alignas(32) std::array<int16_t, 256> blue;
-  alignas(32) std::array<int16_t, 256> green;
-  alignas(32) std::array<int16_t, 256> red;
+  std::array<int16_t, 256> blue;
+  std::array<int16_t, 256> green;
+  std::array<int16_t, 256> red;
 };
 
 void CollectCandidates(Candidates& candidates) {
@@ -69,13 +65,6 @@ void CollectCandidates(Candidates& candidates) {
     ++count;
   }
   candidates.count = count;
-  candidates.padded = (count + 15) / 16 * 16;
-  for (int i = count; i < candidates.padded; ++i) {
-    candidates.blue[i] = kPaddingComponent;
-    candidates.green[i] = kPaddingComponent;
-    candidates.red[i] = kPaddingComponent;
-    candidates.index[i] = 0;
-  }
 }
 
 // Shifts each distinct component value once, then looks every picture
@@ -96,14 +85,18 @@ void ShiftPicturePalette(ShiftedPalette& shifted) {
 
 int Difference(int a, int b) { return a > b ? a - b : b - a; }
 
+// One picture colour at a time, each candidate in ascending order; only a
+// strictly smaller sum replaces the best, so the first of equal sums stays.
 void SearchPlain(const ShiftedPalette& shifted, const Candidates& candidates) {
   for (int s = 0; s < 256; ++s) {
+    const int blue = shifted.blue[s];
+    const int green = shifted.green[s];
+    const int red = shifted.red[s];
     int best = kNoMatch;
     int bestIndex = ColourMap[s];
     for (int i = 0; i < candidates.count; ++i) {
-      const int sum = Difference(candidates.blue[i], shifted.blue[s]) +
-                      Difference(candidates.green[i], shifted.green[s]) +
-                      Difference(candidates.red[i], shifted.red[s]);
+      const int sum = Difference(candidates.blue[i], blue) + Difference(candidates.green[i], green) +
+                      Difference(candidates.red[i], red);
       if (sum < best) {
         best = sum;
         bestIndex = candidates.index[i];
@@ -115,41 +108,98 @@ void SearchPlain(const ShiftedPalette& shifted, const Candidates& candidates) {
 
 #if HUESMITH_HAS_AVX2_PATH
 
+#define HUESMITH_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
 // Entries first..first + 15 of a column; first is a multiple of 16.
-__attribute__((target("avx2"))) __m256i Sixteen(const std::array<int16_t, 256>& column, int first) {
+HUESMITH_AVX2 __m256i Sixteen(const std::array<int16_t, 256>& column, int first) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(column.data() + first));
 }
 
 // The smallest of the sixteen unsigned 16-bit lanes.
-__attribute__((target("avx2"))) int SmallestLane(__m256i lanes) {
+HUESMITH_AVX2 int SmallestLane(__m256i lanes) {
   const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
   return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
 }
 
-// Each lane keeps the lowest-index candidate of the smallest sum it has seen;
-// the lanes are then reduced to the smallest sum and, among the lanes that
-// hold it, the lowest game colour.
+// The vector search takes the candidates in blocks of sixteen, one per lane.
+// Each lane keeps a key: 16 times the smallest sum it has seen plus the number
+// (0..15) of the block that first gave it, so one 16-bit minimum keeps both
+// the sum and the first candidate. Components are held times 16 for that.
+constexpr int kKeyShift = 4;
+// A key below this has a sum below kNoMatch.
+constexpr int16_t kNoMatchKey = kNoMatch << kKeyShift;
+// Component (times 16) of the padding after the last candidate: every
+// difference against it is more than 4080, so its key is above any real one,
+// and three of them still fit in 16 bits.
+constexpr int16_t kPaddingComponent = 8191;
+
+struct ScaledCandidates {
+  alignas(32) std::array<int16_t, 256> blue;
+  alignas(32) std::array<int16_t, 256> green;
+  alignas(32) std::array<int16_t, 256> red;
+  int blocks;  // blocks of sixteen, the last one padded
+};
+
+void ScaleCandidates(const Candidates& candidates, ScaledCandidates& scaled) {
+  scaled.blocks = (candidates.count + 15) / 16;
+  for (int i = 0; i < 16 * scaled.blocks; ++i) {
+    const bool real = i < candidates.count;
+    scaled.blue[i] = real ? static_cast<int16_t>(candidates.blue[i] << kKeyShift) : kPaddingComponent;
+    scaled.green[i] = real ? static_cast<int16_t>(candidates.green[i] << kKeyShift) : kPaddingComponent;
+    scaled.red[i] = real ? static_cast<int16_t>(candidates.red[i] << kKeyShift) : kPaddingComponent;
+  }
+}
+
+// The search for one picture colour.
+struct LaneSearch {
+  __m256i blue, green, red;  // the shifted picture colour times 16 in every lane
+  __m256i key;
+};
+
+HUESMITH_AVX2 LaneSearch StartLaneSearch(const ShiftedPalette& shifted, int s) {
+  return {_mm256_set1_epi16(static_cast<int16_t>(shifted.blue[s] << kKeyShift)),
+          _mm256_set1_epi16(static_cast<int16_t>(shifted.green[s] << kKeyShift)),
+          _mm256_set1_epi16(static_cast<int16_t>(shifted.red[s] << kKeyShift)), _mm256_set1_epi16(kNoMatchKey)};
+}
+
+HUESMITH_AVX2 void ConsiderBlock(LaneSearch& search, __m256i blue, __m256i green, __m256i red, __m256i block) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(blue, search.blue)),
+                                                        _mm256_abs_epi16(_mm256_sub_epi16(green, search.green))),
+                                       _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(red, search.red)), block));
+  search.key = _mm256_min_epi16(search.key, sum);
+}
+
+// The smallest key gives the smallest sum and the first block that holds it;
+// the lowest lane with that key is the first candidate. The entry stays as it
+// was when no sum passed.
+HUESMITH_AVX2 void FinishLaneSearch(const LaneSearch& search, const Candidates& candidates, int s) {
+  const int smallest = SmallestLane(search.key);
+  if (smallest >= kNoMatchKey) return;
+  const __m256i holders = _mm256_cmpeq_epi16(search.key, _mm256_set1_epi16(static_cast<int16_t>(smallest)));
+  const int lane = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(holders))) / 2;
+  const int block = smallest & ((1 << kKeyShift) - 1);
+  ColourMap[s] = candidates.index[16 * block + lane];
+}
+
+// Two picture colours per pass over the candidates, so that each load serves
+// twice and the two searches run side by side.
 __attribute__((target("avx2"))) void SearchAvx2(const ShiftedPalette& shifted, const Candidates& candidates) {
-  const __m256i noMatch = _mm256_set1_epi16(kNoMatch);
-  for (int s = 0; s < 256; ++s) {
-    const __m256i blue = _mm256_set1_epi16(shifted.blue[s]);
-    const __m256i green = _mm256_set1_epi16(shifted.green[s]);
-    const __m256i red = _mm256_set1_epi16(shifted.red[s]);
-    __m256i best = noMatch;
-    __m256i bestIndex = _mm256_setzero_si256();
-    for (int i = 0; i < candidates.padded; i += 16) {
-      const __m256i sum = _mm256_add_epi16(
-          _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(Sixteen(candidates.blue, i), blue)),
-                           _mm256_abs_epi16(_mm256_sub_epi16(Sixteen(candidates.green, i), green))),
-          _mm256_abs_epi16(_mm256_sub_epi16(Sixteen(candidates.red, i), red)));
-      const __m256i better = _mm256_cmpgt_epi16(best, sum);
-      best = _mm256_min_epi16(best, sum);
-      bestIndex = _mm256_blendv_epi8(bestIndex, Sixteen(candidates.index, i), better);
+  ScaledCandidates scaled;
+  ScaleCandidates(candidates, scaled);
+  for (int s = 0; s < 256; s += 2) {
+    LaneSearch first = StartLaneSearch(shifted, s);
+    LaneSearch second = StartLaneSearch(shifted, s + 1);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < scaled.blocks; ++b) {
+      const __m256i blue = Sixteen(scaled.blue, 16 * b);
+      const __m256i green = Sixteen(scaled.green, 16 * b);
+      const __m256i red = Sixteen(scaled.red, 16 * b);
+      ConsiderBlock(first, blue, green, red, block);
+      ConsiderBlock(second, blue, green, red, block);
+      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
     }
-    const int smallest = SmallestLane(best);
-    if (smallest >= kNoMatch) continue;  // nothing passed: the entry stays as it was
-    const __m256i holders = _mm256_cmpeq_epi16(best, _mm256_set1_epi16(static_cast<int16_t>(smallest)));
-    ColourMap[s] = static_cast<int16_t>(SmallestLane(_mm256_or_si256(bestIndex, _mm256_andnot_si256(holders, _mm256_set1_epi16(-1)))));
+    FinishLaneSearch(first, candidates, s);
+    FinishLaneSearch(second, candidates, s + 1);
   }
 }
 
