@@ -427,6 +427,28 @@ TEST_F(DosFilesTest, NoHandleIsLeftOpenOnAnyWayOut) {
   EXPECT_TRUE(FileExists(folder.Join("PLAIN.BMP")));
 }
 
+// The whole program in a folder holding a FIFO and a device under picture
+// names: it neither hangs nor takes them, and finds a picture in lower case.
+TEST(DosFilesEndToEndTest, OnlyRealPicturesAreTakenAndNothingHangs) {
+  TempFolder folder;
+  ASSERT_EQ(mkfifo(folder.Join("PIPE.BMP").c_str(), 0666), 0);
+  ASSERT_EQ(symlink("/dev/zero", folder.Join("DEVICE.BMP").c_str()), 0);
+  WriteFileBytes(folder.Join("pic.bmp"), MakeBmp(2, 2, {{1, 2, 3}}, {0, 0, 0, 0}));
+  const std::string here = std::filesystem::canonical(folder.path).string();
+
+  const RunResult collected = RunHeadless(folder.path, {}, "OUT\n\n");
+  EXPECT_EQ(collected.status, 0) << collected.output << collected.errors;
+  EXPECT_NE(collected.output.find("1 BMP-File(s) Detected"), std::string::npos) << collected.output;
+  EXPECT_NE(collected.output.find("Analyse: Analysing PIC.BMP\n"), std::string::npos) << collected.output;
+  EXPECT_EQ(collected.output.find("Analysing PIPE"), std::string::npos) << collected.output;
+
+  const RunResult named = RunHeadless(folder.path, {"PIPE.BMP", "device.bmp"}, "OUT2\n\n\n");
+  EXPECT_EQ(named.status, 0) << named.output << named.errors;
+  for (const char* name : {"/PIPE.BMP", "/DEVICE.BMP"}) {
+    EXPECT_NE(named.output.find(here + name + " does not exist!"), std::string::npos) << named.output;
+  }
+}
+
 TEST(DosErrorNumberTest, HostErrorsMapToDosNumbers) {
   struct Case {
     int hostErrno;
