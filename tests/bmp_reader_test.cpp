@@ -149,7 +149,7 @@ TEST_F(ReaderTest, SkipsTheRowPaddingOfEveryWidth) {
 
 TEST_F(ReaderTest, TopRowWithoutItsPaddingIsReadSilently) {
   std::vector<uint8_t> bytes = MakeBmp(13, 2, {}, Pattern(13, 2));
-  bytes.resize(bytes.size() - 3);
+  bytes.erase(bytes.end() - 3, bytes.end());
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
   EXPECT_EQ(PixelAt(CurrentPictureData, 13, 1), Pattern(13, 2)[12]);
   EXPECT_FALSE(OnScreen("Analyse: File")) << Screen();
@@ -203,10 +203,10 @@ TEST_F(ReaderTest, HeaderOrPaletteCutShortIsErrorFive) {
 // A palette with fewer entries than 256: its first pixel bytes are taken as
 // the rest of the palette and the pixels from offset 1078 on.
 TEST_F(ReaderTest, ShortPaletteIsReadAsIfItHad256Entries) {
-  std::vector<uint8_t> bytes = MakeBmp(4, 1, {}, {});
+  const std::vector<uint8_t> whole = MakeBmp(4, 1, {}, {});
+  std::vector<uint8_t> bytes(whole.begin(), whole.begin() + 54 + 16);  // header and 4 palette entries
   Patch(bytes, 10, 54 + 16, 4);
-  bytes.erase(bytes.begin() + 54 + 16, bytes.begin() + 1078);
-  bytes.insert(bytes.end(), 1078 - bytes.size(), 0x44);
+  bytes.resize(1078, 0x44);  // pixel bytes right after the short palette
   ASSERT_EQ(bytes.size(), 1078u);
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
   EXPECT_EQ(CurrentPictureData.palette[255][0], 0x44);
