@@ -172,7 +172,9 @@ void StartDisplay() {
   std::vector<ScriptItem> items;
   std::string badToken;
   if (!ParseKeyScript(bytes, items, badToken)) {
-    std::fprintf(stderr, "huesmith-headless: unknown key script token %s\n", badToken.c_str());
+    // The token is written byte for byte: it may hold any byte of the script.
+    const std::string message = "huesmith-headless: unknown key script token " + badToken + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
     std::exit(2);
   }
   LoadKeyScript(std::move(items));
