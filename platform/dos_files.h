@@ -16,7 +16,10 @@ constexpr int kPlainFilesAndFolders = 16;
 // First entry matching the pattern (a folder part is resolved like any name,
 // only the last component holds wildcards), or "" when none. Hidden entries
 // (a leading dot), "." and ".." are never found; a pattern ending in ":" or a
-// separator searches "*.*" there.
+// separator searches "*.*" there (a lone drive letter, "C:", is the current
+// directory). Attribute 0 finds regular files (a link counts as what it points
+// to), 16 regular files and folders. The names come in the host's listing
+// order, collected when the search starts.
 std::string FindFirstFile(std::string_view pattern, int attribute);
 // The next entry of the last search, or "".
 std::string FindNextFile();
@@ -44,7 +47,7 @@ void CreateBinaryFile(std::string_view name);
 std::size_t ReadBytes(uint8_t* buffer, std::size_t count);
 // Writes all bytes at the position; a short write (a full disk) is error 61.
 void WriteBytes(std::span<const uint8_t> bytes);
-// Length of the open file in bytes.
+// Length of the open file in bytes, at most 0xFFFFFFFF.
 uint32_t FileLength();
 // Offset of the next byte from the start of the open file.
 uint32_t FilePosition();
