@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -100,6 +102,25 @@ SDL_Texture* MakeTexture(int width, int height) {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   return texture;
+}
+
+// True when the renderer is OpenGL drawn by the processor (Mesa's rasterisers,
+// as on a virtual X server): each frame then costs far more processor time
+// than with SDL's own software renderer, which matters for the cursor blink.
+bool IsSoftwareOpenGl() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(Renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString(kGlRenderer);
+  if (name == nullptr) return false;
+  const std::string renderer(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (renderer.find(software) != std::string::npos) return true;
+  }
+  return false;
 }
 
 void MakeTextures() {
@@ -350,7 +371,15 @@ void StartDisplay() {
   ShownTitle = kProgramName;
   // A hardware renderer where there is one; the software renderer works everywhere else.
   Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
-  if (Renderer == nullptr) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+  if (Renderer != nullptr && IsSoftwareOpenGl()) {
+    SDL_DestroyRenderer(Renderer);
+    Renderer = nullptr;
+  }
+  if (Renderer == nullptr) {
+    // Without this SDL would show the software renderer's frames through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (Renderer == nullptr) FailToOpen("renderer");
   MakeTextures();
   SDL_StartTextInput();
@@ -362,14 +391,15 @@ void StartDisplay() {
 
 void PresentScreen() {
   if (Window == nullptr) return;
+  if (UploadWhenChanged() || FrameStale) {
+    DrawFrame();
+    FrameStale = false;
+  }
+  // The title follows the frame, so a new title means the screen it describes is up.
   std::string title = WantedTitle();
   if (title != ShownTitle) {
     SDL_SetWindowTitle(Window, title.c_str());
     ShownTitle = std::move(title);
-  }
-  if (UploadWhenChanged() || FrameStale) {
-    DrawFrame();
-    FrameStale = false;
   }
 }
 

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Measures the window program under a virtual X server:
+#  - the time from starting huesmith to its first screen in the window (the
+#    red title line appearing in the X server's frame buffer), over several runs;
+#  - the processor time huesmith uses while it sits idle in the folder
+#    dialog's line input (text screen, blinking cursor) and in the editor's
+#    key loop (graphics screen), and what the X server spends meanwhile.
+#
+#   bench/window_measure.sh HUESMITH [SECONDS-PER-IDLE-MEASUREMENT] [RUNS]
+set -euo pipefail
+
+if [ $# -lt 1 ]; then
+  echo "usage: $0 HUESMITH [SECONDS] [RUNS]" >&2
+  exit 2
+fi
+huesmith=$(realpath "$1")
+seconds=${2:-10}
+runs=${3:-5}
+work=$(mktemp -d "${TMPDIR:-/tmp}/huesmith-measure.XXXXXX")
+xvfb_pid=
+app_pid=
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# The X server keeps its screen in a memory-mapped file here, so the first
+# frame can be seen the moment it is drawn, without taking screenshots.
+mkdir "$work/fb"
+for n in $(seq $((100 + $$ % 400)) $((130 + $$ % 400))); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/fb" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || { echo "no virtual X server" >&2; exit 1; }
+
+# One picture, so that the program stops in the folder dialog.
+mkdir "$work/pics"
+python3 - "$work/pics/SAMPLE.BMP" <<'EOF'
+import struct, sys
+width, height = 64, 48
+size = width * height
+palette = b''.join(bytes(((i * 7) % 256, (i * 3) % 256, 255 - i, 0)) for i in range(256))
+pixels = bytes((x * 3 + y * 5) % 256 for y in range(height) for x in range(width))
+header = b'BM' + struct.pack('<IIIIiiHHIIiiII', 1078 + size, 0, 1078, 40, width, height, 1, 8, 0,
+                             size, 0, 0, 0, 0)
+open(sys.argv[1], 'wb').write(header + palette + pixels)
+EOF
+
+echo "time from start to the first screen (title line drawn), $runs runs:"
+python3 - "$huesmith" "$work/pics" "$work/fb/Xvfb_screen0" "$runs" <<'EOF'
+import mmap, os, statistics, subprocess, sys, time
+huesmith, folder, framebuffer, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+red = bytes((0x00, 0x00, 0xAA))  # 0xAA0000 as the frame buffer stores it (blue, green, red)
+with open(framebuffer, 'rb') as f:
+    screen = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+header = int.from_bytes(screen[0:4], 'big')
+colours = int.from_bytes(screen[76:80], 'big')
+pixels = header + 12 * colours
+times = []
+for _ in range(runs):
+    start = time.monotonic()
+    program = subprocess.Popen([huesmith], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = None
+    while time.monotonic() - start < 20:
+        at = screen.find(red, pixels)
+        while at >= 0 and (at - pixels) % 4 != 0:
+            at = screen.find(red, at + 1)
+        if at >= 0:
+            seen = time.monotonic() - start
+            break
+        time.sleep(0.0005)
+    program.kill()
+    program.wait()
+    if seen is None:
+        sys.exit('no first screen within 20 s')
+    times.append(seen * 1000)
+    time.sleep(0.3)  # the X server clears the closed window's area
+print('  median %.0f ms, min %.0f ms, max %.0f ms' % (statistics.median(times), min(times), max(times)))
+EOF
+
+# Processor time (user + system) of a process over the measuring interval, in % of one core.
+cpu_share() {  # pid...
+  local ticks=$(getconf CLK_TCK) pid before=() after=() i
+  for pid in "$@"; do before+=("$(awk '{print $14 + $15}' "/proc/$pid/stat")"); done
+  sleep "$seconds"
+  for pid in "$@"; do after+=("$(awk '{print $14 + $15}' "/proc/$pid/stat")"); done
+  for i in "${!before[@]}"; do
+    awk -v t=$((after[i] - before[i])) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.2f%% ", 100 * t / hz / s}'
+  done
+  echo
+}
+
+(cd "$work/pics" && exec "$huesmith") >/dev/null 2>&1 &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^HUESMITH' | head -n 1)
+timeout 10 xdotool windowfocus --sync "$window"
+sleep 1
+echo "idle in the folder dialog's line input for $seconds s (huesmith, Xvfb):"
+echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+xdotool type out
+xdotool key Return
+timeout 20 xdotool search --sync --name 'SAMPLE.BMP' >/dev/null
+sleep 1
+echo "idle in the editor's key loop for $seconds s (huesmith, Xvfb):"
+echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+echo "threads of huesmith: $(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")," \
+  "peak memory: $(awk '/^VmHWM/ {print $2, $3}' "/proc/$app_pid/status")"
