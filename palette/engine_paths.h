@@ -5,7 +5,7 @@
 
 enum class EnginePath {
   Automatic,  // the vector search when the processor has AVX2, else the plain one
-  Plain,      // one picture colour at a time, in portable C++
+  Plain,      // the same search in portable C++, left to the compiler to vectorise
   Avx2,       // sixteen game colours at a time with AVX2 instructions
 };
 

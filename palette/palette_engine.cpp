@@ -9,6 +9,7 @@
 // the same choices without any real arithmetic.
 #include "palette/palette_engine.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "app/error_trap.h"
@@ -83,26 +84,71 @@ void ShiftPicturePalette(ShiftedPalette& shifted) {
   }
 }
 
-int Difference(int a, int b) { return a > b ? a - b : b - a; }
+// The searches take the candidates in blocks of sixteen, one per lane. Each
+// lane keeps a key: 16 times the smallest sum it has seen plus the number
+// (0..15) of the block that first gave it, so one 16-bit minimum keeps both
+// the sum and the first candidate. Components are held times 16 for that.
+constexpr int kKeyShift = 4;
+// A key below this has a sum below kNoMatch.
+constexpr int16_t kNoMatchKey = kNoMatch << kKeyShift;
+// Component (times 16) of the padding after the last candidate: every
+// difference against it is more than 4080, so its key is above any real one,
+// and three of them still fit in 16 bits.
+constexpr int16_t kPaddingComponent = 8191;
 
-// One picture colour at a time, each candidate in ascending order; only a
-// strictly smaller sum replaces the best, so the first of equal sums stays.
+// The candidates times 16, in whole blocks of sixteen.
+struct ScaledCandidates {
+  alignas(32) std::array<int16_t, 256> blue;
+  alignas(32) std::array<int16_t, 256> green;
+  alignas(32) std::array<int16_t, 256> red;
+  int blocks;  // blocks of sixteen, the last one padded
+};
+
+void ScaleCandidates(const Candidates& candidates, ScaledCandidates& scaled) {
+  scaled.blocks = (candidates.count + 15) / 16;
+  for (int i = 0; i < 16 * scaled.blocks; ++i) {
+    const bool real = i < candidates.count;
+    scaled.blue[i] = real ? static_cast<int16_t>(candidates.blue[i] << kKeyShift) : kPaddingComponent;
+    scaled.green[i] = real ? static_cast<int16_t>(candidates.green[i] << kKeyShift) : kPaddingComponent;
+    scaled.red[i] = real ? static_cast<int16_t>(candidates.red[i] << kKeyShift) : kPaddingComponent;
+  }
+}
+
+// |a - b| in 16 bits; the scaled components keep it below 8192.
+int16_t Distance16(int16_t a, int16_t b) {
+  const auto difference = static_cast<int16_t>(a - b);
+  return difference < 0 ? static_cast<int16_t>(-difference) : difference;
+}
+
+// The search of the vector path written lane by lane in portable C++, for
+// processors without it; compilers turn the lane loops into whatever vector
+// instructions the target has.
 void SearchPlain(const ShiftedPalette& shifted, const Candidates& candidates) {
+  ScaledCandidates scaled;
+  ScaleCandidates(candidates, scaled);
   for (int s = 0; s < 256; ++s) {
-    const int blue = shifted.blue[s];
-    const int green = shifted.green[s];
-    const int red = shifted.red[s];
-    int best = kNoMatch;
-    int bestIndex = ColourMap[s];
-    for (int i = 0; i < candidates.count; ++i) {
-      const int sum = Difference(candidates.blue[i], blue) + Difference(candidates.green[i], green) +
-                      Difference(candidates.red[i], red);
-      if (sum < best) {
-        best = sum;
-        bestIndex = candidates.index[i];
+    const auto blue = static_cast<int16_t>(shifted.blue[s] << kKeyShift);
+    const auto green = static_cast<int16_t>(shifted.green[s] << kKeyShift);
+    const auto red = static_cast<int16_t>(shifted.red[s] << kKeyShift);
+    std::array<int16_t, 16> keys;
+    keys.fill(kNoMatchKey);
+    for (int block = 0; block < scaled.blocks; ++block) {
+      for (int lane = 0; lane < 16; ++lane) {
+        const int i = 16 * block + lane;
+        const auto key = static_cast<int16_t>(Distance16(scaled.blue[i], blue) + Distance16(scaled.green[i], green) +
+                                              Distance16(scaled.red[i], red) + block);
+        keys[lane] = std::min(keys[lane], key);
       }
     }
-    ColourMap[s] = static_cast<int16_t>(bestIndex);
+    int smallest = kNoMatchKey;
+    int firstLane = 0;
+    for (int lane = 0; lane < 16; ++lane) {
+      if (keys[lane] < smallest) {
+        smallest = keys[lane];
+        firstLane = lane;
+      }
+    }
+    if (smallest < kNoMatchKey) ColourMap[s] = candidates.index[16 * (smallest & ((1 << kKeyShift) - 1)) + firstLane];
   }
 }
 
@@ -119,35 +165,6 @@ HUESMITH_AVX2 __m256i Sixteen(const std::array<int16_t, 256>& column, int first)
 HUESMITH_AVX2 int SmallestLane(__m256i lanes) {
   const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
   return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
-}
-
-// The vector search takes the candidates in blocks of sixteen, one per lane.
-// Each lane keeps a key: 16 times the smallest sum it has seen plus the number
-// (0..15) of the block that first gave it, so one 16-bit minimum keeps both
-// the sum and the first candidate. Components are held times 16 for that.
-constexpr int kKeyShift = 4;
-// A key below this has a sum below kNoMatch.
-constexpr int16_t kNoMatchKey = kNoMatch << kKeyShift;
-// Component (times 16) of the padding after the last candidate: every
-// difference against it is more than 4080, so its key is above any real one,
-// and three of them still fit in 16 bits.
-constexpr int16_t kPaddingComponent = 8191;
-
-struct ScaledCandidates {
-  alignas(32) std::array<int16_t, 256> blue;
-  alignas(32) std::array<int16_t, 256> green;
-  alignas(32) std::array<int16_t, 256> red;
-  int blocks;  // blocks of sixteen, the last one padded
-};
-
-void ScaleCandidates(const Candidates& candidates, ScaledCandidates& scaled) {
-  scaled.blocks = (candidates.count + 15) / 16;
-  for (int i = 0; i < 16 * scaled.blocks; ++i) {
-    const bool real = i < candidates.count;
-    scaled.blue[i] = real ? static_cast<int16_t>(candidates.blue[i] << kKeyShift) : kPaddingComponent;
-    scaled.green[i] = real ? static_cast<int16_t>(candidates.green[i] << kKeyShift) : kPaddingComponent;
-    scaled.red[i] = real ? static_cast<int16_t>(candidates.red[i] << kKeyShift) : kPaddingComponent;
-  }
 }
 
 // The search for one picture colour.
