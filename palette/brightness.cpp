@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "palette/palette_engine.h"
+#include "palette/brightness.h"
 
 namespace {
 
@@ -72,6 +73,25 @@ int64_t FlooredProduct(const Extended& hundredth, uint32_t magnitude) {
   return static_cast<int64_t>(rounded >> hundredth.exponent);
 }
 
+uint32_t Magnitude(int brightness) {
+  const int64_t wide = brightness;
+  return static_cast<uint32_t>(wide < 0 ? -wide : wide);
+}
+
+// The shift of c (1..255) given the exact quotient and remainder of
+// c * magnitude by 100. Unless the remainder is 0, c * magnitude / 100 lies at
+// least 1/100 away from a whole number, and two roundings to 64 bits move it
+// by far less than that, so its whole part is the exact quotient. Only whole
+// quotients need the rounding worked out: they may come out one less.
+int64_t Shift(int c, uint32_t magnitude, int64_t quotient, int64_t remainder) {
+  return remainder != 0 ? quotient : FlooredProduct(kHundredths.entries[c], magnitude);
+}
+
+int16_t Shifted(int c, int brightness, int64_t shift) {
+  const int64_t shifted = brightness > 0 ? c + shift : c - shift;
+  return static_cast<int16_t>(shifted < 0 ? 0 : (shifted > 255 ? 255 : shifted));
+}
+
 }  // namespace
 
 int ShiftedComponent(int component, int brightness) {
@@ -79,16 +99,30 @@ int ShiftedComponent(int component, int brightness) {
   assert(component >= 0 && component <= 255);
   const int c = component < 0 ? 0 : (component > 255 ? 255 : component);
   if (brightness == 0 || c == 0) return c;
-  const int64_t wideBrightness = brightness;
-  const auto magnitude = static_cast<uint32_t>(wideBrightness < 0 ? -wideBrightness : wideBrightness);
-  // Unless c * |b| / 100 is a whole number it lies at least 1/100 away from
-  // one, and two roundings to 64 bits move it by far less than that, so its
-  // whole part is the exact quotient's. Only whole quotients need the
-  // rounding worked out: they may come out one less.
+  const uint32_t magnitude = Magnitude(brightness);
   const int64_t product = static_cast<int64_t>(c) * magnitude;
-  const int64_t shift = product % 100 != 0 ? product / 100 : FlooredProduct(kHundredths.entries[c], magnitude);
-  const int64_t shifted = brightness > 0 ? c + shift : c - shift;
-  if (shifted < 0) return 0;
-  if (shifted > 255) return 255;
-  return static_cast<int>(shifted);
+  return Shifted(c, brightness, Shift(c, magnitude, product / 100, product % 100));
+}
+
+void ShiftEveryLevel(int brightness, std::array<int16_t, 256>& shifted) {
+  shifted[0] = 0;
+  if (brightness == 0) {
+    for (int c = 1; c < 256; ++c) shifted[c] = static_cast<int16_t>(c);
+    return;
+  }
+  // c * magnitude by 100 as quotient and remainder, stepped up with c.
+  const uint32_t magnitude = Magnitude(brightness);
+  const int64_t stepQuotient = magnitude / 100;
+  const int64_t stepRemainder = magnitude % 100;
+  int64_t quotient = stepQuotient;
+  int64_t remainder = stepRemainder;
+  for (int c = 1; c < 256; ++c) {
+    shifted[c] = Shifted(c, brightness, Shift(c, magnitude, quotient, remainder));
+    quotient += stepQuotient;
+    remainder += stepRemainder;
+    if (remainder >= 100) {
+      remainder -= 100;
+      ++quotient;
+    }
+  }
 }

@@ -14,6 +14,7 @@
 
 #include "app/error_trap.h"
 #include "bmp/picture.h"
+#include "palette/brightness.h"
 #include "palette/engine_paths.h"
 #include "palette/reference_palette.h"
 #include "platform/console.h"
@@ -38,52 +39,6 @@ namespace {
 // A sum of differences that wins only when it is below this.
 constexpr int16_t kNoMatch = 765;
 
-// The allowed game colours of one engine run in ascending order, one array
-// per component.
-struct Candidates {
-  std::array<int16_t, 256> blue;
-  std::array<int16_t, 256> green;
-  std::array<int16_t, 256> red;
-  std::array<int16_t, 256> index;
-  int count;  // allowed game colours
-};
-
-// The 256 picture colours after the brightness shift, one array per component.
-struct ShiftedPalette {
-  std::array<int16_t, 256> blue;
-  std::array<int16_t, 256> green;
-  std::array<int16_t, 256> red;
-};
-
-void CollectCandidates(Candidates& candidates) {
-  int count = 0;
-  for (int g = 0; g < 256; ++g) {
-    if (AllowedColours[g] == 0) continue;
-    candidates.blue[count] = ReferencePalette[g][kBlue];
-    candidates.green[count] = ReferencePalette[g][kGreen];
-    candidates.red[count] = ReferencePalette[g][kRed];
-    candidates.index[count] = static_cast<int16_t>(g);
-    ++count;
-  }
-  candidates.count = count;
-}
-
-// Shifts each distinct component value once, then looks every picture
-// component up.
-void ShiftPicturePalette(ShiftedPalette& shifted) {
-  std::array<int16_t, 256> byValue;
-  for (int c = 0; c < 256; ++c) byValue[c] = static_cast<int16_t>(ShiftedComponent(c, Brightness));
-  const auto shift = [&byValue](int16_t c) -> int16_t {
-    if (c >= 0 && c <= 255) return byValue[c];
-    return static_cast<int16_t>(ShiftedComponent(c, Brightness));
-  };
-  for (int s = 0; s < 256; ++s) {
-    shifted.blue[s] = shift(CurrentPictureData.palette[s][kBlue]);
-    shifted.green[s] = shift(CurrentPictureData.palette[s][kGreen]);
-    shifted.red[s] = shift(CurrentPictureData.palette[s][kRed]);
-  }
-}
-
 // The searches take the candidates in blocks of sixteen, one per lane. Each
 // lane keeps a key: 16 times the smallest sum it has seen plus the number
 // (0..15) of the block that first gave it, so one 16-bit minimum keeps both
@@ -96,21 +51,58 @@ constexpr int16_t kNoMatchKey = kNoMatch << kKeyShift;
 // and three of them still fit in 16 bits.
 constexpr int16_t kPaddingComponent = 8191;
 
-// The candidates times 16, in whole blocks of sixteen.
-struct ScaledCandidates {
+// The allowed game colours of one engine run in ascending order, their
+// components times 16, one array per component, padded to whole blocks.
+struct Candidates {
   alignas(32) std::array<int16_t, 256> blue;
   alignas(32) std::array<int16_t, 256> green;
   alignas(32) std::array<int16_t, 256> red;
-  int blocks;  // blocks of sixteen, the last one padded
+  std::array<int16_t, 256> index;  // the game colour
+  int count;                       // allowed game colours
+  int blocks;                      // blocks of sixteen, the last one padded
 };
 
-void ScaleCandidates(const Candidates& candidates, ScaledCandidates& scaled) {
-  scaled.blocks = (candidates.count + 15) / 16;
-  for (int i = 0; i < 16 * scaled.blocks; ++i) {
-    const bool real = i < candidates.count;
-    scaled.blue[i] = real ? static_cast<int16_t>(candidates.blue[i] << kKeyShift) : kPaddingComponent;
-    scaled.green[i] = real ? static_cast<int16_t>(candidates.green[i] << kKeyShift) : kPaddingComponent;
-    scaled.red[i] = real ? static_cast<int16_t>(candidates.red[i] << kKeyShift) : kPaddingComponent;
+void CollectCandidates(Candidates& candidates) {
+  int count = 0;
+  for (int g = 0; g < 256; ++g) {
+    if (AllowedColours[g] == 0) continue;
+    candidates.blue[count] = static_cast<int16_t>(ReferencePalette[g][kBlue] << kKeyShift);
+    candidates.green[count] = static_cast<int16_t>(ReferencePalette[g][kGreen] << kKeyShift);
+    candidates.red[count] = static_cast<int16_t>(ReferencePalette[g][kRed] << kKeyShift);
+    candidates.index[count] = static_cast<int16_t>(g);
+    ++count;
+  }
+  candidates.count = count;
+  candidates.blocks = (count + 15) / 16;
+  for (int i = count; i < 16 * candidates.blocks; ++i) {
+    candidates.blue[i] = kPaddingComponent;
+    candidates.green[i] = kPaddingComponent;
+    candidates.red[i] = kPaddingComponent;
+  }
+}
+
+// The 256 picture colours after the brightness shift, times 16, one array per
+// component.
+struct ShiftedPalette {
+  std::array<int16_t, 256> blue;
+  std::array<int16_t, 256> green;
+  std::array<int16_t, 256> red;
+};
+
+// Shifts each distinct component value once, then looks every picture
+// component up.
+void ShiftPicturePalette(ShiftedPalette& shifted) {
+  std::array<int16_t, 256> byValue;
+  ShiftEveryLevel(Brightness, byValue);
+  for (auto& value : byValue) value = static_cast<int16_t>(value << kKeyShift);
+  const auto shift = [&byValue](int16_t c) -> int16_t {
+    if (c >= 0 && c <= 255) return byValue[c];
+    return static_cast<int16_t>(ShiftedComponent(c, Brightness) << kKeyShift);
+  };
+  for (int s = 0; s < 256; ++s) {
+    shifted.blue[s] = shift(CurrentPictureData.palette[s][kBlue]);
+    shifted.green[s] = shift(CurrentPictureData.palette[s][kGreen]);
+    shifted.red[s] = shift(CurrentPictureData.palette[s][kRed]);
   }
 }
 
@@ -124,19 +116,17 @@ int16_t Distance16(int16_t a, int16_t b) {
 // processors without it; compilers turn the lane loops into whatever vector
 // instructions the target has.
 void SearchPlain(const ShiftedPalette& shifted, const Candidates& candidates) {
-  ScaledCandidates scaled;
-  ScaleCandidates(candidates, scaled);
   for (int s = 0; s < 256; ++s) {
-    const auto blue = static_cast<int16_t>(shifted.blue[s] << kKeyShift);
-    const auto green = static_cast<int16_t>(shifted.green[s] << kKeyShift);
-    const auto red = static_cast<int16_t>(shifted.red[s] << kKeyShift);
+    const int16_t blue = shifted.blue[s];
+    const int16_t green = shifted.green[s];
+    const int16_t red = shifted.red[s];
     std::array<int16_t, 16> keys;
     keys.fill(kNoMatchKey);
-    for (int block = 0; block < scaled.blocks; ++block) {
+    for (int block = 0; block < candidates.blocks; ++block) {
       for (int lane = 0; lane < 16; ++lane) {
         const int i = 16 * block + lane;
-        const auto key = static_cast<int16_t>(Distance16(scaled.blue[i], blue) + Distance16(scaled.green[i], green) +
-                                              Distance16(scaled.red[i], red) + block);
+        const auto key = static_cast<int16_t>(Distance16(candidates.blue[i], blue) + Distance16(candidates.green[i], green) +
+                                              Distance16(candidates.red[i], red) + block);
         keys[lane] = std::min(keys[lane], key);
       }
     }
@@ -174,9 +164,8 @@ struct LaneSearch {
 };
 
 HUESMITH_AVX2 LaneSearch StartLaneSearch(const ShiftedPalette& shifted, int s) {
-  return {_mm256_set1_epi16(static_cast<int16_t>(shifted.blue[s] << kKeyShift)),
-          _mm256_set1_epi16(static_cast<int16_t>(shifted.green[s] << kKeyShift)),
-          _mm256_set1_epi16(static_cast<int16_t>(shifted.red[s] << kKeyShift)), _mm256_set1_epi16(kNoMatchKey)};
+  return {_mm256_set1_epi16(shifted.blue[s]), _mm256_set1_epi16(shifted.green[s]), _mm256_set1_epi16(shifted.red[s]),
+          _mm256_set1_epi16(kNoMatchKey)};
 }
 
 HUESMITH_AVX2 void ConsiderBlock(LaneSearch& search, __m256i blue, __m256i green, __m256i red, __m256i block) {
@@ -201,16 +190,14 @@ HUESMITH_AVX2 void FinishLaneSearch(const LaneSearch& search, const Candidates& 
 // Two picture colours per pass over the candidates, so that each load serves
 // twice and the two searches run side by side.
 __attribute__((target("avx2"))) void SearchAvx2(const ShiftedPalette& shifted, const Candidates& candidates) {
-  ScaledCandidates scaled;
-  ScaleCandidates(candidates, scaled);
   for (int s = 0; s < 256; s += 2) {
     LaneSearch first = StartLaneSearch(shifted, s);
     LaneSearch second = StartLaneSearch(shifted, s + 1);
     __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < scaled.blocks; ++b) {
-      const __m256i blue = Sixteen(scaled.blue, 16 * b);
-      const __m256i green = Sixteen(scaled.green, 16 * b);
-      const __m256i red = Sixteen(scaled.red, 16 * b);
+    for (int b = 0; b < candidates.blocks; ++b) {
+      const __m256i blue = Sixteen(candidates.blue, 16 * b);
+      const __m256i green = Sixteen(candidates.green, 16 * b);
+      const __m256i red = Sixteen(candidates.red, 16 * b);
       ConsiderBlock(first, blue, green, red, block);
       ConsiderBlock(second, blue, green, red, block);
       block = _mm256_add_epi16(block, _mm256_set1_epi16(1));

@@ -14,6 +14,7 @@
 
 #include "app/error_trap.h"
 #include "bmp/picture.h"
+#include "palette/brightness.h"
 #include "palette/engine_paths.h"
 #include "palette/reference_palette.h"
 #include "platform/console.h"
@@ -185,12 +186,18 @@ class PaletteEngineTest : public ::testing::Test {
 };
 
 TEST(BrightnessShiftTest, EqualsExactExtendedArithmeticEverywhere) {
+  std::vector<int> brightnesses = {-32768, -20001, 12345, 32767};
+  for (int b = -kLargestTestedBrightness; b <= kLargestTestedBrightness; ++b) brightnesses.push_back(b);
   int mismatches = 0;
-  for (int b = -kLargestTestedBrightness; b <= kLargestTestedBrightness; ++b) {
+  for (const int b : brightnesses) {
+    std::array<int16_t, 256> everyLevel;
+    ShiftEveryLevel(b, everyLevel);
     for (int c = 0; c < 256; ++c) {
       const int expected = ExactShiftedComponent(c, b);
-      if (ShiftedComponent(c, b) != expected && ++mismatches <= 10) {
-        ADD_FAILURE() << "c " << c << " brightness " << b << ": " << ShiftedComponent(c, b) << " not " << expected;
+      const int single = ShiftedComponent(c, b);
+      if ((single != expected || everyLevel[c] != expected) && ++mismatches <= 10) {
+        ADD_FAILURE() << "c " << c << " brightness " << b << ": " << single << " and " << everyLevel[c] << " not "
+                      << expected;
       }
     }
   }
