@@ -38,24 +38,28 @@ void PrepareEngineInputs() {
   ColourMap.fill(0);
 }
 
-// c + sign(b) * floor((c / 100) * |b|) clamped, in extended reals: where long
-// double is the 80-bit extended real the processor computes it, as the
-// algorithm describes; elsewhere the engine's own integer form stands in.
-int LiteralShift(int c, int brightness) {
+// Whether long double is the 80-bit extended real on this processor.
+constexpr bool kProcessorHasExtendedReals =
 #if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
+    true;
+#else
+    false;
+#endif
+
+// c + sign(b) * floor((c / 100) * |b|) clamped, in extended reals: with the
+// processor's own where it has them and they are asked for, else with the
+// engine's integer form of them.
+int LiteralShift(int c, int brightness, bool processorReals) {
+  if (!processorReals || !kProcessorHasExtendedReals) return ShiftedComponent(c, brightness);
   const int sign = brightness > 0 ? 1 : -1;
-  const long double shifted =
-      c + sign * std::floor((static_cast<long double>(c) / 100.0L) * std::abs(brightness));
+  const long double shifted = c + sign * std::floor((static_cast<long double>(c) / 100.0L) * std::abs(brightness));
   if (shifted < 0) return 0;
   if (shifted > 255) return 255;
   return static_cast<int>(shifted);
-#else
-  return ShiftedComponent(c, brightness);
-#endif
 }
 
 // UpdateColourMap step by step as the algorithm states it.
-void LiteralUpdateColourMap() {
+void LiteralUpdateColourMap(bool processorReals) {
   PrintText("Engine: Updating Palette");
   EndLine();
   ShowBusyMark();
@@ -72,7 +76,7 @@ void LiteralUpdateColourMap() {
       int sum = 0;
       for (int k = 0; k < 3; ++k) {
         int c = CurrentPictureData.palette[s][k];
-        if (Brightness != 0) c = LiteralShift(c, Brightness);
+        if (Brightness != 0) c = LiteralShift(c, Brightness, processorReals);
         sum += std::abs(ReferencePalette[g][k] - c);
       }
       const float distance = static_cast<float>(sum) / 3.0f;
@@ -91,9 +95,13 @@ bool EngineAgreesWithLiteral(EnginePath path) {
   ColourMap.fill(0);
   UpdateColourMap();
   const auto engine = ColourMap;
-  ColourMap.fill(0);
-  LiteralUpdateColourMap();
-  return engine == ColourMap;
+  bool agree = true;
+  for (const bool processorReals : {true, false}) {
+    ColourMap.fill(0);
+    LiteralUpdateColourMap(processorReals);
+    agree = agree && engine == ColourMap;
+  }
+  return agree;
 }
 
 void RunEngine(benchmark::State& state, EnginePath path) {
@@ -118,21 +126,27 @@ void RunEngine(benchmark::State& state, EnginePath path) {
 void BM_UpdateColourMap(benchmark::State& state) { RunEngine(state, EnginePath::Automatic); }
 void BM_UpdateColourMapPlain(benchmark::State& state) { RunEngine(state, EnginePath::Plain); }
 
-void BM_UpdateColourMapLiteral(benchmark::State& state) {
+void RunLiteral(benchmark::State& state, bool processorReals) {
   PrepareEngineInputs();
   if (!EngineAgreesWithLiteral(EnginePath::Automatic)) {
     state.SkipWithError("the engine and the literal search disagree");
     return;
   }
   for (auto _ : state) {
-    LiteralUpdateColourMap();
+    LiteralUpdateColourMap(processorReals);
     benchmark::DoNotOptimize(ColourMap.data());
     benchmark::ClobberMemory();
   }
 }
+
+// The shift with the processor's extended reals, as the algorithm describes it.
+void BM_UpdateColourMapLiteral(benchmark::State& state) { RunLiteral(state, true); }
+// The same literal search with the engine's integer form of the shift.
+void BM_UpdateColourMapLiteralIntegerShift(benchmark::State& state) { RunLiteral(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_UpdateColourMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateColourMapPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateColourMapLiteral)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateColourMapLiteralIntegerShift)->Unit(benchmark::kMicrosecond);
