@@ -6,11 +6,11 @@
 // values this is one less than the exact quotient c * percent / 100, and
 // stored pictures depend on that. The rounding is done here with integers so
 // that every platform gives the same results, whatever its long double is.
-#include <cassert>
+#include "palette/brightness.h"
+
 #include <cstdint>
 
 #include "palette/palette_engine.h"
-#include "palette/brightness.h"
 
 namespace {
 
@@ -96,7 +96,6 @@ int16_t Shifted(int c, int brightness, int64_t shift) {
 
 int ShiftedComponent(int component, int brightness) {
   // Components are palette bytes; anything else is taken at the nearer end.
-  assert(component >= 0 && component <= 255);
   const int c = component < 0 ? 0 : (component > 255 ? 255 : component);
   if (brightness == 0 || c == 0) return c;
   const uint32_t magnitude = Magnitude(brightness);

@@ -21,8 +21,8 @@ void SetRowAllowed(int row, uint8_t allowed);
 void SelectStartupRows();
 // Draws the "*" busy mark at the top left corner of the graphics screen.
 void ShowBusyMark();
-// Component c after the brightness shift, rounded as 80-bit extended reals
-// round it, clamped to 0..255.
+// Component c (0..255; others count as the nearer end) after the brightness
+// shift, rounded as 80-bit extended reals round it, clamped to 0..255.
 int ShiftedComponent(int component, int brightness);
 // Rebuilds ColourMap for the current picture; writes its console line and
 // shows the busy mark first.
