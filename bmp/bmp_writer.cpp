@@ -63,11 +63,14 @@ std::vector<uint8_t> PaletteBytes() {
 std::vector<uint8_t> PixelBytes(const Picture& picture, uint32_t padding) {
   const uint32_t width = picture.width;
   const std::size_t stride = std::size_t{width} + padding;
+  // A local byte table: the loop then does not have to reload the shared map.
+  std::array<uint8_t, 256> map;
+  for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint8_t>(ColourMap[i]);
   std::vector<uint8_t> bytes(stride * picture.height, 0);
   uint8_t* out = bytes.data();
   for (uint32_t y = picture.height; y >= 1; --y) {
     const uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * (width + 1) + 1;
-    for (uint32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(ColourMap[row[x]]);
+    for (uint32_t x = 0; x < width; ++x) out[x] = map[row[x]];
     out += stride;
   }
   return bytes;
