@@ -162,12 +162,15 @@ EOF
 look() { python3 "$work/look.py" "$@"; }
 
 # Takes a screenshot of the window into $work/$1.ppm.
-shot() { import -window "$window" -depth 8 "ppm:$work/$1.ppm" 2>>"$work/import.err"; }
+shot() { timeout 10 import -window "$window" -depth 8 "ppm:$work/$1.ppm" 2>>"$work/import.err"; }
+
+still_running() { kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"; }
 
 # Takes screenshots until one passes the check (bounded); the window may still be drawing.
 await_look() {  # check name
   local deadline=$((SECONDS + 20)) verdict=
   while [ $SECONDS -lt $deadline ]; do
+    still_running
     if shot "$2" && verdict=$(look "$1" "$work/$2.ppm"); then return 0; fi
   done
   fail "screenshot $2: ${verdict:-no screenshot}"
@@ -181,6 +184,7 @@ press_and_await() {  # keys...
   before=$(window_state)
   xdotool key "$@"
   while [ $SECONDS -lt $deadline ]; do
+    still_running
     [ "$(window_state)" != "$before" ] && return 0
   done
   fail "no change in the window after the keys $*"
@@ -260,6 +264,9 @@ start_program "$work/window"
 xdotool type winout
 xdotool key Return
 await_look bar editor
+# Alt+Enter toggles full screen and is not passed on: were it an Enter, the
+# editor would end here. (Without a window manager the X window itself keeps its size.)
+xdotool key alt+Return alt+Return
 # Each editor command is awaited: keys typed while a command runs are discarded.
 press_and_await F6
 press_and_await Down
