@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +66,7 @@ struct ExtendedKey {
   SDL_Keycode sym;
   uint8_t scanCode;
 };
-constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
+constexpr auto kExtendedKeys = std::to_array<ExtendedKey>({
     {SDLK_UP, ScanCode::kUp},         {SDLK_DOWN, ScanCode::kDown},
     {SDLK_LEFT, ScanCode::kLeft},     {SDLK_RIGHT, ScanCode::kRight},
     {SDLK_DELETE, ScanCode::kDelete}, {SDLK_INSERT, ScanCode::kInsert},
@@ -77,16 +78,16 @@ constexpr std::array<ExtendedKey, 22> kExtendedKeys = {{
     {SDLK_F7, ScanCode::kF7},         {SDLK_F8, ScanCode::kF8},
     {SDLK_F9, ScanCode::kF9},         {SDLK_F10, ScanCode::kF10},
     {SDLK_F11, ScanCode::kF11},       {SDLK_F12, ScanCode::kF12},
-}};
+});
 
 // The keypad with Num Lock off works as the cursor block, as on a PC.
-constexpr std::array<ExtendedKey, 10> kKeypadKeys = {{
+constexpr auto kKeypadKeys = std::to_array<ExtendedKey>({
     {SDLK_KP_8, ScanCode::kUp},       {SDLK_KP_2, ScanCode::kDown},
     {SDLK_KP_4, ScanCode::kLeft},     {SDLK_KP_6, ScanCode::kRight},
     {SDLK_KP_7, ScanCode::kHome},     {SDLK_KP_1, ScanCode::kEnd},
     {SDLK_KP_9, ScanCode::kPageUp},   {SDLK_KP_3, ScanCode::kPageDown},
     {SDLK_KP_0, ScanCode::kInsert},   {SDLK_KP_PERIOD, ScanCode::kDelete},
-}};
+});
 
 [[noreturn]] void FailToOpen(const char* what) {
   std::fprintf(stderr, "huesmith: cannot open the window (%s): %s\n", what, SDL_GetError());
@@ -104,7 +105,7 @@ SDL_Texture* MakeTexture(int width, int height) {
   return texture;
 }
 
-// True when the renderer is OpenGL drawn by the processor (Mesa's rasterisers,
+// True when the renderer is OpenGL (or OpenGL ES) drawn by the processor (Mesa's rasterisers,
 // as on a virtual X server): each frame then costs far more processor time
 // than with SDL's own software renderer, which matters for the cursor blink.
 bool IsSoftwareOpenGl() {
@@ -227,6 +228,16 @@ bool TakePendingKey(Key& key) {
   return true;
 }
 
+bool FindExtendedKey(std::span<const ExtendedKey> table, SDL_Keycode sym, Key& key) {
+  for (const ExtendedKey& extended : table) {
+    if (extended.sym == sym) {
+      key = Key{0, extended.scanCode};
+      return true;
+    }
+  }
+  return false;
+}
+
 // The PC key of a key press, or false for a key whose character comes as
 // text input, or that the program does not know.
 bool TranslateKeyDown(const SDL_KeyboardEvent& press, Key& key) {
@@ -248,21 +259,8 @@ bool TranslateKeyDown(const SDL_KeyboardEvent& press, Key& key) {
     default:
       break;
   }
-  for (const ExtendedKey& extended : kExtendedKeys) {
-    if (extended.sym == sym) {
-      key = Key{0, extended.scanCode};
-      return true;
-    }
-  }
-  if ((press.keysym.mod & KMOD_NUM) == 0) {
-    for (const ExtendedKey& extended : kKeypadKeys) {
-      if (extended.sym == sym) {
-        key = Key{0, extended.scanCode};
-        return true;
-      }
-    }
-  }
-  return false;
+  return FindExtendedKey(kExtendedKeys, sym, key) ||
+         ((press.keysym.mod & KMOD_NUM) == 0 && FindExtendedKey(kKeypadKeys, sym, key));
 }
 
 bool IsAltEnter(const SDL_KeyboardEvent& press) {

@@ -270,7 +270,8 @@ xdotool key alt+Return alt+Return
 # Each editor command is awaited: keys typed while a command runs are discarded.
 press_and_await F6
 press_and_await Down
-press_and_await Down
+# The keypad with Num Lock off is the cursor block.
+press_and_await KP_Down
 press_and_await s
 [ -f "$work/window/WINOUT/SAMPLE_0.BMP" ] || fail "the window saved no SAMPLE_0.BMP"
 xdotool key Return
