@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <source_location>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -19,6 +20,7 @@
 long FileOperationCount = 0;
 long FileFaultAt = 0;
 int FileFaultErrno = EIO;
+const char* FaultedOperation = nullptr;
 
 namespace {
 
@@ -41,10 +43,13 @@ std::size_t FoundNext = 0;
 
 constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 
-// Counts one operation; true when the injected fault is due for it.
-bool StartOperation() {
+// Counts one operation; true when the injected fault is due for it, and then
+// remembers which operation it is (the calling function's name).
+bool StartOperation(const std::source_location caller = std::source_location::current()) {
   ++FileOperationCount;
-  return FileFaultAt != 0 && FileOperationCount == FileFaultAt;
+  if (FileFaultAt == 0 || FileOperationCount != FileFaultAt) return false;
+  FaultedOperation = caller.function_name();
+  return true;
 }
 
 // Stands in for a failed host call: sets errno to the injected error.

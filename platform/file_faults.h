@@ -20,3 +20,7 @@ extern long FileOperationCount;
 extern long FileFaultAt;
 // The host error the faulted operation fails with.
 extern int FileFaultErrno;
+// The operation the fault hit, as the compiler names the function (its
+// signature, e.g. "void WriteBytes(std::span<const unsigned char>)"); null
+// until the fault has been reached.
+extern const char* FaultedOperation;

@@ -75,11 +75,16 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   if (options.asNobody) {
     command = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
-  command.push_back(HUESMITH_HEADLESS_PATH);
+  command.push_back(options.program.empty() ? std::string(HUESMITH_HEADLESS_PATH) : options.program);
   command.insert(command.end(), words.begin(), words.end());
 
+  // Made before the fork, and the pipes closed on exec, so that runs may go
+  // on in several threads at once without one child holding another's pipes.
+  std::vector<char*> argv;
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   int outPipe[2], errPipe[2];
-  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -90,14 +95,13 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
       setrlimit(RLIMIT_FSIZE, &limit);
       signal(SIGXFSZ, SIG_IGN);
     }
+    // A pending alarm outlives exec: it bounds the run of the program itself.
+    if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);
     dup2(input, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -106,7 +110,9 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   RunResult result{};
   DrainPipes(outPipe[0], errPipe[0], result.output, result.errors);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  result.peakKilobytes = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   unlink(scriptPath.c_str());
   return result;

@@ -20,6 +20,7 @@ struct RunResult {
   int status;          // exit status, or 128 + signal number
   std::string output;  // standard output (the transcript)
   std::string errors;  // standard error
+  long peakKilobytes;  // the largest resident size the run reached
 };
 
 struct RunOptions {
@@ -27,6 +28,10 @@ struct RunOptions {
   bool asNobody = false;
   // Largest file the program may write (RLIMIT_FSIZE, SIGXFSZ ignored); below 0 no limit.
   long long fileSizeLimit = -1;
+  // The program to run in place of huesmith-headless (same words and script), when not empty.
+  std::string program;
+  // Ends the run with SIGALRM (status 128 + 14) after this many seconds; 0 waits for ever.
+  unsigned timeoutSeconds = 0;
 };
 
 // Runs huesmith-headless in folder with the words and the key script on standard input.

@@ -1,0 +1,71 @@
+// The headless program with one counted fault in its file services, for the
+// tests that make every file operation of a session fail in turn:
+//
+//   huesmith-headless-faults POSITION ERRNO [words ...] < SCRIPT
+//
+// The file operation counted POSITION fails as if its host call had failed
+// with the host error number ERRNO; the other words are the program's command
+// line, and everything else is as in huesmith-headless. When the program ends,
+// one last line on standard error names the operation the fault hit
+// ("fault hit: WriteBytes") or says that no operation reached the position
+// ("fault not reached").
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/program_flow.h"
+#include "platform/display.h"
+#include "platform/file_faults.h"
+#include "platform/process.h"
+
+namespace {
+
+// The bare function name out of a signature such as
+// "std::string FindFirstFile(std::string_view, int)".
+std::string_view BareName(std::string_view signature) {
+  const std::size_t open = signature.find('(');
+  if (open == std::string_view::npos) return signature;
+  std::size_t start = open;
+  while (start > 0) {
+    const char c = signature[start - 1];
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) break;
+    --start;
+  }
+  return signature.substr(start, open - start);
+}
+
+void NameFaultedOperation() {
+  if (FaultedOperation == nullptr) {
+    std::fputs("fault not reached\n", stderr);
+    return;
+  }
+  const std::string line = "fault hit: " + std::string(BareName(FaultedOperation)) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+bool ParseNumber(const char* text, long& value) {
+  char* end = nullptr;
+  value = std::strtol(text, &end, 10);
+  return end != text && *end == '\0';
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long position = 0;
+  long hostErrno = 0;
+  if (argc < 3 || !ParseNumber(argv[1], position) || !ParseNumber(argv[2], hostErrno) || position < 1) {
+    std::fputs("usage: huesmith-headless-faults POSITION ERRNO [words ...] < SCRIPT\n", stderr);
+    return 64;
+  }
+  FileFaultAt = position;
+  FileFaultErrno = static_cast<int>(hostErrno);
+  std::atexit(NameFaultedOperation);
+  // The program sees its own name followed by the remaining words.
+  argv[2] = argv[0];
+  SetCommandLine(argc - 2, argv + 2);
+  StartDisplay();
+  Main();
+}
