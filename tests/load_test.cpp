@@ -3,6 +3,7 @@
 // output folder holds exactly the expected names, and the program's peak
 // memory stays the same for one picture, fifty and a full list.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,9 @@ constexpr std::array<Version, 4> kVersions = {{{2, 0}, {2, 0}, {3, 10}, {3, -10}
 // Peak resident memory that lets a batch pass: a leak of one 320x200 pixel
 // store per picture grows a full list by about 16 MB.
 constexpr long kMemoryMarginKb = 1024;
+
+// Open files allowed to the program: far fewer than the files a batch opens.
+constexpr rlim_t kOpenFileLimit = 64;
 
 // Sanitizer builds keep freed memory aside to catch late uses, so there the
 // peak grows with every picture by design and only the versions are checked.
@@ -113,7 +117,7 @@ long AnonymousResidentKb() {
 // this test's own rather than the program's.
 MeasuredRun RunMeasured(const std::string& folder, const std::string& script) {
   int channel[2];
-  if (pipe(channel) != 0) throw std::runtime_error("pipe failed");
+  if (pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
@@ -121,6 +125,11 @@ MeasuredRun RunMeasured(const std::string& folder, const std::string& script) {
     std::string message;
     try {
       const long copiedKb = AnonymousResidentKb();
+      // The program holds one file open at a time, besides its folder marks:
+      // a low limit on open files turns a handle left open per picture or per
+      // version into an error well before the list ends.
+      const rlimit files{kOpenFileLimit, kOpenFileLimit};
+      if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(1);
       const RunResult result = RunHeadless(folder, {}, script);
       rusage usage{};
       getrusage(RUSAGE_CHILDREN, &usage);
