@@ -37,10 +37,10 @@ for n in $(seq $((100 + $$ % 400)) $((130 + $$ % 400))); do
   xvfb_pid=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
-    [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
     sleep 0.1
   done
-  if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+  if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
     export DISPLAY=":$n"
     break
   fi

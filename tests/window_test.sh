@@ -43,6 +43,10 @@ fail() {
   exit 1
 }
 
+for tool in Xvfb xdotool import python3; do
+  command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages xvfb, xdotool, imagemagick, python3)"
+done
+
 # --- The virtual X server -------------------------------------------------
 
 # Tries display numbers from one chosen by this process's id, so that runs in
@@ -55,7 +59,7 @@ start_xvfb() {
     xvfb_pid=$!
     for tries in $(seq 100); do
       kill -0 "$xvfb_pid" 2>/dev/null || break
-      if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+      if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
         export DISPLAY=":$n"
         return 0
       fi
