@@ -154,7 +154,13 @@ int MillisecondsToNextBlink() {
 std::string WantedTitle() {
   if (Closing) return kClosingTitle;
   if (WindowCaption.empty()) return kProgramName;
-  return std::string(kProgramName) + " - " + WindowCaption;
+  std::string title = std::string(kProgramName) + " - " + WindowCaption;
+  // Picture names are bytes as typed; the host wants UTF-8 titles, so only plain ASCII goes through.
+  for (char& character : title) {
+    const unsigned char byte = static_cast<unsigned char>(character);
+    if (byte < 32 || byte > 126) character = '?';
+  }
+  return title;
 }
 
 // Compares the emulated screen with what the window shows; on a difference
