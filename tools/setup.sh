@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libsdl2-dev libpng-dev libgtest-dev
-          libbenchmark-dev xvfb xdotool util-linux)
+          libbenchmark-dev xvfb xdotool imagemagick python3 util-linux)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
