@@ -254,7 +254,7 @@ int OpenPatternFolder(std::string_view folder, bool fault) {
   const ResolvedName resolved = ResolveName(folder, true);
   const int fd = fault ? Faulted() : OpenFolder(AT_FDCWD, resolved.path);
   if (fd >= 0) return fd;
-  if (errno == ENOENT || errno == ENOTDIR) return -1;
+  if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) return -1;
   RaiseHostError(errno, false);
 }
 

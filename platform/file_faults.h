@@ -10,8 +10,9 @@
 //
 // The operation whose count reaches FileFaultAt fails as if its host call had
 // failed with errno FileFaultErrno: it does what it does on that failure
-// (usually raising the mapped DOS error; FindFirstFile with ENOENT or ENOTDIR
-// finds nothing, as for a missing folder). Later operations run normally.
+// (usually raising the mapped DOS error; FindFirstFile with ENOENT, ENOTDIR,
+// ENAMETOOLONG or ELOOP finds nothing, as for a missing folder). Later
+// operations run normally.
 #pragma once
 
 // Operations started since the program began (tests may reset it to 0).
