@@ -100,7 +100,9 @@ std::optional<int> AreaOf(const Place& place, const std::string& op) {
       }
       return std::nullopt;
     case Stage::Reading:
-      if (among({"FindFirstFile", "OpenBinaryForReading", "FileLength", "ReadBytes", "FilePosition", "CloseFile"})) {
+      // The current directory stands in front of a missing picture's name.
+      if (among({"FindFirstFile", "CurrentDirectory", "OpenBinaryForReading", "FileLength", "ReadBytes",
+                 "FilePosition", "CloseFile"})) {
         return 30;
       }
       return std::nullopt;
@@ -149,8 +151,8 @@ struct Session {
   Snapshot files;                  // laid out before each run, by path relative to the folder
   std::vector<std::string> words;  // the command line
   std::string keys;
-  bool outputFolderExists;  // OUT is there before the dialog
-  std::set<std::string> cleared;  // the files that clearing OUT removes
+  std::string outputFolder;       // the folder the dialog settles on
+  std::set<std::string> cleared;  // the files that clearing it removes
 };
 
 std::vector<uint8_t> Picture(uint32_t width, uint32_t height) {
@@ -165,7 +167,7 @@ std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.
 // first picture (the second with the area of an earlier save in force) and one
 // of the second, whose width needs row padding.
 Session ScanAndCreate() {
-  return {"ScanAndCreate", {{"A.BMP", Picture(4, 4)}, {"B.BMP", Picture(3, 2)}}, {}, "OUT\nSS\nS{ESC}", false, {}};
+  return {"ScanAndCreate", {{"A.BMP", Picture(4, 4)}, {"B.BMP", Picture(3, 2)}}, {}, "OUT\nSS\nS{ESC}", "OUT", {}};
 }
 
 // A picture named on the command line and an output folder cleared with D:
@@ -179,7 +181,7 @@ Session CommandLineAndClear() {
            {"OUT/.HIDDEN", Text("hidden")}},
           {"pic.bmp"},
           "OUT\nDS{ESC}",
-          true,
+          "OUT",
           {"OUT/OLD_0.BMP", "OUT/NOTES.TXT"}};
 }
 
@@ -190,7 +192,18 @@ Session FolderNameAndAdd() {
           {{"SUB/PICTURE.BMP", Picture(4, 4)}, {"OUT/PICTUR_0.BMP", Text("older version")}},
           {"sub\\picture.bmp"},
           "OUT\nAS{ESC}",
-          true,
+          "OUT",
+          {}};
+}
+
+// A taken name refused with N and another one made instead, and a missing
+// picture before the one that is edited.
+Session NewNameAndMissingPicture() {
+  return {"NewNameAndMissingPicture",
+          {{"PIC.BMP", Picture(2, 3)}, {"OUT/KEEP.TXT", Text("kept")}},
+          {"gone.bmp", "pic.bmp"},
+          "OUT\nNNEW\n\nS{ESC}",
+          "NEW",
           {}};
 }
 
@@ -340,11 +353,12 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
         case Stage::Scan:
           return {0, 0, 2, "DirCheck: 0 BMP-File(s) Detected in "};
         case Stage::Dialog:
-          // The name is taken as free; a folder already there cannot be made.
-          if (session_.outputFolderExists) return {75, 20, 0, ""};
-          return {0, 0, 0, "DirCheck: Creating Folder OUT\n"};
+          // The name is taken as free: when it is not (the clean run went
+          // on to the menu), the folder already there cannot be made.
+          if (position < Operations() && OpAt(position + 1) != "MakeDirectory") return {75, 20, 0, ""};
+          return {0, 0, 0, "DirCheck: Creating Folder " + session_.outputFolder + "\n"};
         case Stage::Clearing:
-          return {0, 0, 0, "DirCheck: Clearing Folder OUT\n"};
+          return {0, 0, 0, "DirCheck: Clearing Folder " + session_.outputFolder + "\n"};
         case Stage::Reading:
           return {0, 0, 0, place.picture + " does not exist!\n"};
         case Stage::Editing:
@@ -372,7 +386,7 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
     if (expected.error != 0) {
       EXPECT_EQ(run.result.status, 1) << output << run.result.errors;
       const bool withDirectory = place.picture.find_first_of("\\/") == std::string::npos;
-      const std::string directory = run.where + (InsideOutputFolder(position) ? "/OUT" : "");
+      const std::string directory = run.where + (InsideOutputFolder(position) ? "/" + session_.outputFolder : "");
       const std::string report = "(" + (withDirectory ? directory + "/" : "") + place.picture + ")\n\nError: # " +
                                  std::to_string(expected.error) + "  in Area # " + std::to_string(expected.area) +
                                  " \n\n";
@@ -387,8 +401,9 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
   }
 
   // Every file laid out stays as it was, except what clearing removes once
-  // it has run; the only new files are versions in OUT, each the same as the
-  // clean run's, and the one being written when a write failed a part of it.
+  // it has run; the only new files are versions in the output folder, each
+  // the same as the clean run's, and the one being written when a write
+  // failed a part of it.
   void CheckFiles(long position, const std::string& op, const FaultRun& run) const {
     const long deletion = PositionOf("DeleteFiles");
     const bool cleared = deletion != 0 && position > deletion;
@@ -449,7 +464,8 @@ TEST_P(FaultWalkTest, EveryOperationFailsIntoTheReportOrTheForeseenAnswer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, FaultWalkTest, ::testing::Values(&ScanAndCreate, &CommandLineAndClear, &FolderNameAndAdd),
+INSTANTIATE_TEST_SUITE_P(Sessions, FaultWalkTest, ::testing::Values(&ScanAndCreate, &CommandLineAndClear, &FolderNameAndAdd,
+                                                                 &NewNameAndMissingPicture),
                          [](const ::testing::TestParamInfo<Session (*)()>& info) { return std::string(info.param().name); });
 
 }  // namespace

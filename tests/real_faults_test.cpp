@@ -146,6 +146,24 @@ TEST(RealFaultsTest, FoldersDevicesPipesAndDanglingLinksAreMissingPictures) {
   EXPECT_TRUE(Holds(scanned.output, "Analyse: Analysing REAL.BMP\n")) << scanned.output;
 }
 
+// A folder part the host cannot resolve at all, a name longer than the host
+// allows or a link that leads back to itself, holds no picture: the name is
+// missing like one under a folder that is not there.
+TEST(RealFaultsTest, NamesWhoseFolderCannotBeResolvedAreMissingPictures) {
+  TempFolder folder;
+  ASSERT_EQ(symlink("LOOP", folder.Join("LOOP").c_str()), 0);
+  const std::vector<std::string> names = {std::string(300, 'X') + "/PIC.BMP", "LOOP/PIC.BMP", "LOOP/LOOP/PIC.BMP"};
+  const RunResult run = RunHeadless(folder.path, names, "OUT\n" + std::string(names.size(), '\n'), Limited(false));
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  // The long name wraps at the screen's edge.
+  std::string unwrapped = run.output;
+  std::erase(unwrapped, '\n');
+  for (const std::string& name : names) {
+    EXPECT_TRUE(Holds(unwrapped, "Analyse: Analysing " + name + name + " does not exist!PRESS ANY KEY..."))
+        << name << "\n" << run.output;
+  }
+}
+
 // Headers may declare any width and height up to 4,294,967,295. With -CRAZY
 // the pixel store limit refuses them with error 9 before anything the size of
 // the declared picture is allocated; without it the size message shows them.
