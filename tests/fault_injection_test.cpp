@@ -163,6 +163,15 @@ std::vector<uint8_t> Picture(uint32_t width, uint32_t height) {
 
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
+// A small picture whose header declares another width and depth.
+std::vector<uint8_t> Declared(uint32_t width, uint16_t bits) {
+  std::vector<uint8_t> bytes = Picture(2, 2);
+  for (std::size_t i = 0; i < 4; ++i) bytes[18 + i] = static_cast<uint8_t>(width >> (8 * i));
+  bytes[28] = static_cast<uint8_t>(bits);
+  bytes[29] = static_cast<uint8_t>(bits >> 8);
+  return bytes;
+}
+
 // A folder scanned for its pictures, a new output folder, two saves of the
 // first picture (the second with the area of an earlier save in force) and one
 // of the second, whose width needs row padding.
@@ -464,8 +473,21 @@ TEST_P(FaultWalkTest, EveryOperationFailsIntoTheReportOrTheForeseenAnswer) {
   }
 }
 
+// Pictures refused for their size and their depth, each closed after its key
+// wait, then one whose palette lacks its very last byte and which has no pixels.
+Session RefusedAndCutPictures() {
+  std::vector<uint8_t> cut = Picture(4, 4);
+  cut.resize(1077);
+  return {"RefusedAndCutPictures",
+          {{"BIG.BMP", Declared(321, 8)}, {"DEEP.BMP", Declared(2, 24)}, {"CUT.BMP", cut}},
+          {"big.bmp", "deep.bmp", "cut.bmp"},
+          "OUT\n\n\nS{ESC}",
+          "OUT",
+          {}};
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, FaultWalkTest, ::testing::Values(&ScanAndCreate, &CommandLineAndClear, &FolderNameAndAdd,
-                                                                 &NewNameAndMissingPicture),
+                                                                 &NewNameAndMissingPicture, &RefusedAndCutPictures),
                          [](const ::testing::TestParamInfo<Session (*)()>& info) { return std::string(info.param().name); });
 
 }  // namespace

@@ -85,6 +85,45 @@ TEST(RealFaultsTest, OutputFolderThatCannotBeEnteredListedOrWritten) {
   }
 }
 
+// The answer of the dialog names an entry that is no folder. A plain file is
+// offered like a folder and adding to it fails at the first save; an entry
+// the search does not see (a dangling link, a FIFO) cannot be made a folder.
+TEST(RealFaultsTest, OutputFolderNameHeldByAnEntryThatIsNoFolder) {
+  enum class Entry { PlainFile, DanglingLink, Fifo };
+  struct Case {
+    const char* what;
+    Entry entry;
+    const char* keys;
+    const char* dialogEnd;  // the dialog's last line before the report
+    int error;
+    int area;
+  };
+  const Case cases[] = {
+      {"plain file, added to", Entry::PlainFile, "OUT\nAS{ESC}", "(N/D/A/ESC) >A\n", 76, 40},
+      {"dangling link", Entry::DanglingLink, "OUT\n", "DirCheck: Creating Folder OUT\n", 75, 20},
+      {"FIFO", Entry::Fifo, "OUT\n", "DirCheck: Creating Folder OUT\n", 75, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), Picture());
+    const std::string out = folder.Join("OUT");
+    switch (c.entry) {
+      case Entry::PlainFile: WriteFileBytes(out, {'x'}); break;
+      case Entry::DanglingLink: ASSERT_EQ(symlink("NOWHERE", out.c_str()), 0); break;
+      case Entry::Fifo: ASSERT_EQ(mkfifo(out.c_str(), 0666), 0); break;
+    }
+    const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, c.keys, Limited(false));
+    const std::string picture = Directory(folder) + "/" + (c.area == 20 ? "" : "PIC.BMP");
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_TRUE(Holds(run.output, Report(picture, c.error, c.area))) << run.output;
+    EXPECT_TRUE(Holds(run.output, c.dialogEnd)) << run.output;
+    if (c.entry == Entry::PlainFile) {
+      EXPECT_EQ(ReadFileText(out), "x");
+    }
+  }
+}
+
 // A picture named with a folder the user may not list is a file that cannot
 // be read: the reader's error, not a missing picture.
 TEST(RealFaultsTest, PictureBehindAFolderThatCannotBeListed) {
