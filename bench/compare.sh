@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# Converts the same 320x200 8-bit pictures to the game palette with
+# huesmith-headless, ImageMagick and Python Pillow, side by side, and prints
+# the time per picture, the ratios and the peak memory of each; then times one
+# whole process converting one picture against a program that only copies the
+# file, the floor for any one-picture-per-process tool.
+#
+#   bench/compare.sh [PICTURES]
+#
+# PICTURES (default 50) pictures are made with Pillow in a fresh temporary
+# folder. Every tool gets the same allowed colours: game colours 0 to 223,
+# the colours of the start-up selection (the F5 rows 0 to 13), taken from a
+# version huesmith saved, whose palette is the game palette.
+#
+# Settings from the environment:
+#   BUILD   build folder (default: build beside bench/); configured and built
+#           here when the two programs are missing or older than the sources
+#   ROUNDS  repetitions of each batch; the median is reported (default 5)
+#   SLOW_ROUNDS  the same for ImageMagick, whose batch of 50 takes about a
+#           minute (default 1)
+#   SINGLE  whole runs of each one-picture process (default 400)
+#
+# On a fresh Debian machine, run as root: installs the build's packages
+# (tools/setup.sh), ImageMagick, Pillow and GNU time when missing.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+pictures="${1:-50}"
+rounds="${ROUNDS:-5}"
+slow_rounds="${SLOW_ROUNDS:-1}"
+single="${SINGLE:-400}"
+build="${BUILD:-$root/build}"
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+
+# --- what the comparison needs -------------------------------------------
+bash "$root/tools/setup.sh"
+missing=()
+for package in imagemagick python3-pil time; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+# The ImageMagick programs themselves, not a wrapper that may stand first on
+# the PATH: the versioned names Debian installs, else the plain ones.
+convert_tool="$(command -v convert-im6.q16 || command -v convert)"
+mogrify_tool="$(command -v mogrify-im6.q16 || command -v mogrify)"
+# Debian's own Python, where python3-pil is installed.
+python=/usr/bin/python3
+[ -x "$python" ] || python="$(command -v python3)"
+
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target huesmith-headless huesmith-floor-copy >/dev/null
+cmake --build "$build" --target huesmith-headless-static >/dev/null 2>&1 || true
+headless="$build/huesmith-headless"
+headless_static="$build/bench/huesmith-headless-static"
+floor="$build/bench/huesmith-floor-copy"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/huesmith-compare-XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# --- the pictures and the palette ------------------------------------------
+mkdir batch
+"$python" - "$pictures" batch <<'EOF'
+# Pictures with a palette of their own: smooth colour ramps with some noise,
+# like a texture, every one of the 256 colours used.
+import random, sys
+from PIL import Image
+count, folder = int(sys.argv[1]), sys.argv[2]
+for n in range(count):
+    rnd = random.Random(n)
+    palette = []
+    base = [rnd.randrange(256) for _ in range(3)]
+    step = [rnd.uniform(-1.5, 1.5) for _ in range(3)]
+    for i in range(256):
+        palette += [min(255, max(0, int(base[k] + step[k] * i + rnd.randrange(-12, 13)))) for k in range(3)]
+    pixels = bytes((x * 3 + y * 5 + rnd.randrange(40)) % 256 for y in range(200) for x in range(320))
+    picture = Image.frombytes("P", (320, 200), pixels)
+    picture.putpalette(palette)
+    picture.save(f"{folder}/P{n:03d}.BMP")
+EOF
+
+# The game palette, from a version huesmith wrote.
+mkdir probe
+cp batch/P000.BMP probe/
+(cd probe && printf 'OUT\nS\n\n' | "$headless" >/dev/null)
+"$python" - probe/OUT/P000_0.BMP <<'EOF'
+# palette.png: one pixel of each allowed game colour (0 to 223), for
+# ImageMagick's -remap; pillow-palette.png: the same colours as the palette of
+# an indexed picture, filled up to 256 entries with copies of colour 0.
+import sys
+from PIL import Image
+game = Image.open(sys.argv[1]).getpalette()[: 224 * 3]
+strip = Image.new("RGB", (224, 1))
+strip.putdata([tuple(game[3 * i : 3 * i + 3]) for i in range(224)])
+strip.save("palette.png")
+indexed = Image.new("P", (1, 1))
+indexed.putpalette(game + game[:3] * 32)
+indexed.save("pillow-palette.png")
+EOF
+
+# --- timing helpers --------------------------------------------------------
+now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds, without starting a process
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Peak resident memory (KB) of one run of the command.
+peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; cat "$work/peak"; }
+# Milliseconds from microseconds, divided by a count.
+ms() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.3f", t / 1000 / n }'; }
+quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# Runs "prepare; command" the given number of times, timing only the
+# command; prints the median in microseconds.
+time_rounds() {
+  local count="$1" prepare="$2" command="$3" start
+  for _ in $(seq "$count"); do
+    eval "$prepare"
+    start=$(now)
+    eval "$command"
+    echo $(($(now) - start))
+  done | median
+}
+
+# --- the batch, tool by tool -------------------------------------------------
+keys="$work/batch.keys"
+{ printf 'OUT\n'; for _ in $(seq "$pictures"); do printf 'S\n'; done; } > "$keys"
+cat > pillow.py <<'EOF'
+# Pillow's conversion of the batch: quantize to the palette, no dithering.
+import sys
+from PIL import Image
+palette = Image.open("pillow-palette.png")
+palette.load()
+for name in sys.argv[2:]:
+    picture = Image.open(name).convert("RGB")
+    picture.quantize(palette=palette, dither=Image.Dither.NONE).save(sys.argv[1] + name[name.rindex("/"):])
+EOF
+
+echo "Converting $pictures pictures with each tool ..." >&2
+t_huesmith=$(time_rounds "$rounds" "rm -rf batch/OUT" "(cd batch && '$headless' < '$keys' >/dev/null)")
+saved=$(find batch/OUT -name '*.BMP' | wc -l)
+if [ "$saved" -ne "$pictures" ]; then
+  echo "huesmith-headless saved $saved of $pictures pictures" >&2
+  exit 1
+fi
+t_convert=$(time_rounds "$slow_rounds" "rm -rf im; mkdir im" \
+  "for f in batch/*.BMP; do '$convert_tool' \"\$f\" +dither -remap palette.png \"im/\${f#batch/}\"; done")
+t_mogrify=$(time_rounds "$slow_rounds" "rm -rf mog; mkdir mog" \
+  "'$mogrify_tool' -path mog +dither -remap palette.png batch/*.BMP")
+t_pillow=$(time_rounds "$rounds" "rm -rf pil; mkdir pil" "'$python' pillow.py pil batch/*.BMP")
+
+m_huesmith=$(rm -rf batch/OUT && cd batch && peak_kb "$headless" < "$keys")
+m_convert=$(peak_kb "$convert_tool" batch/P000.BMP +dither -remap palette.png im/P000.BMP)
+m_mogrify=$(rm -rf mog && mkdir mog && peak_kb "$mogrify_tool" -path mog +dither -remap palette.png batch/*.BMP)
+m_pillow=$(rm -rf pil && mkdir pil && peak_kb "$python" pillow.py pil batch/*.BMP)
+
+# How close each result is to the exact nearest allowed colour, by the sum of
+# the three differences (huesmith's measure) and by the squared distance (the
+# measure the peers use): the share of pixels that got exactly that colour.
+read -r e_huesmith_sum e_huesmith_square e_convert_sum e_convert_square \
+        e_mogrify_sum e_mogrify_square e_pillow_sum e_pillow_square < <("$python" - <<'EOF'
+import glob, os
+from PIL import Image
+allowed = Image.open("palette.png").convert("RGB").getdata()
+def nearest(colour, distance):
+    return min(allowed, key=lambda g: distance(colour, g))
+by_sum = lambda c, g: sum(abs(a - b) for a, b in zip(c, g))
+by_square = lambda c, g: sum((a - b) ** 2 for a, b in zip(c, g))
+results = {"huesmith": "batch/OUT/{}_0.BMP", "convert": "im/{}.BMP", "mogrify": "mog/{}.BMP", "pillow": "pil/{}.BMP"}
+hits = {(tool, m): 0 for tool in results for m in ("sum", "square")}
+total = 0
+for source in sorted(glob.glob("batch/*.BMP")):
+    stem = os.path.basename(source)[:-4]
+    colours = list(Image.open(source).convert("RGB").getdata())
+    total += len(colours)
+    exact = {}
+    for c in set(colours):
+        exact[c] = (nearest(c, by_sum), nearest(c, by_square))
+    for tool, pattern in results.items():
+        got = Image.open(pattern.format(stem)).convert("RGB").getdata()
+        for c, g in zip(colours, got):
+            hits[(tool, "sum")] += g == exact[c][0]
+            hits[(tool, "square")] += g == exact[c][1]
+print(" ".join(f"{100 * hits[(tool, m)] / total:.1f}" for tool in results for m in ("sum", "square")))
+EOF
+)
+
+# --- one picture per process against the floor -------------------------------
+# Each run writes into a new folder (huesmith) or a new file (the copy); the
+# folder is emptied every 100 runs, outside the timed part. The programs take
+# turns, 100 runs each, so that a change in the machine's load hits all alike.
+echo "Running each one-picture process $single times ..." >&2
+singles=("$headless")
+[ -x "$headless_static" ] && singles+=("$headless_static")
+mkdir single single-keys
+cp batch/P000.BMP single/PIC.BMP
+for i in $(seq 100); do printf 'R%d\nS\n\n' "$i" > "single-keys/$i"; done
+declare -A single_total
+cd single
+for _ in $(seq $(((single + 99) / 100))); do
+  start=$(now)
+  for i in $(seq 100); do "$floor" PIC.BMP "C$i.BMP"; done
+  single_total[floor]=$((${single_total[floor]:-0} + $(now) - start))
+  for program in "${singles[@]}"; do
+    start=$(now)
+    for i in $(seq 100); do "$program" PIC.BMP < "../single-keys/$i" >/dev/null; done
+    single_total[$program]=$((${single_total[$program]:-0} + $(now) - start))
+    rm -rf R*
+  done
+  rm -f C*.BMP
+done
+runs=$((((single + 99) / 100) * 100))
+declare -A single_peak
+for program in "${singles[@]}"; do single_peak[$program]=$(peak_kb "$program" PIC.BMP < ../single-keys/1); rm -rf R*; done
+single_peak[floor]=$(peak_kb "$floor" PIC.BMP C1.BMP)
+cd ..
+
+# --- the tables ----------------------------------------------------------------
+echo
+echo "Machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr)"
+echo "Tools: huesmith built in $build; $("$convert_tool" -version | head -1 | cut -d' ' -f2-4);" \
+     "Pillow $("$python" -c 'import PIL; print(PIL.__version__)')"
+echo "$pictures pictures of 320x200, 8 bits, to game colours 0-223;" \
+     "median of $rounds rounds ($slow_rounds for ImageMagick)"
+echo
+row() { printf '%-38s %11s %11s %11s %9s %9s\n' "$@"; }
+row "tool" "ms/picture" "x huesmith" "peak MB" "exact L1" "exact L2"
+row "huesmith-headless, one process" "$(ms "$t_huesmith" "$pictures")" "1.00" "$(mb "$m_huesmith")" \
+    "$e_huesmith_sum%" "$e_huesmith_square%"
+row "ImageMagick convert, one per picture" "$(ms "$t_convert" "$pictures")" "$(quotient "$t_convert" "$t_huesmith")" \
+    "$(mb "$m_convert")" "$e_convert_sum%" "$e_convert_square%"
+row "ImageMagick mogrify, one process" "$(ms "$t_mogrify" "$pictures")" "$(quotient "$t_mogrify" "$t_huesmith")" \
+    "$(mb "$m_mogrify")" "$e_mogrify_sum%" "$e_mogrify_square%"
+row "Pillow quantize, one process" "$(ms "$t_pillow" "$pictures")" "$(quotient "$t_pillow" "$t_huesmith")" \
+    "$(mb "$m_pillow")" "$e_pillow_sum%" "$e_pillow_square%"
+echo "(exact L1 / L2: pixels given the nearest allowed colour by the sum of the differences / the squared distance)"
+echo
+echo "One picture, one whole process, mean of $runs runs:"
+row "program" "ms/run" "x floor" "peak MB" "" ""
+for program in "${singles[@]}"; do
+  row "$(basename "$program") PIC.BMP" "$(ms "${single_total[$program]}" "$runs")" \
+      "$(quotient "${single_total[$program]}" "${single_total[floor]}")" "$(mb "${single_peak[$program]}")" "" ""
+done
+row "huesmith-floor-copy PIC.BMP COPY.BMP" "$(ms "${single_total[floor]}" "$runs")" "1.00" "$(mb "${single_peak[floor]}")" "" ""
