@@ -461,7 +461,9 @@ TEST_P(FaultWalkTest, EveryOperationFailsIntoTheReportOrTheForeseenAnswer) {
   const std::vector<FaultRun> missing = RunPositions(session_, 1, Operations(), [](long) { return ENOENT; });
   for (long p = 1; p <= Operations(); ++p) Check(p, ENOENT, missing[static_cast<std::size_t>(p - 1)]);
 
-  const auto rotating = [](long p) { return kRotatingErrors[static_cast<std::size_t>(p) % std::size(kRotatingErrors)]; };
+  const auto rotating = [](long p) {
+    return kRotatingErrors[static_cast<std::size_t>(p) % std::size(kRotatingErrors)];
+  };
   const std::vector<FaultRun> others = RunPositions(session_, 1, Operations(), rotating);
   for (long p = 1; p <= Operations(); ++p) Check(p, rotating(p), others[static_cast<std::size_t>(p - 1)]);
 
@@ -486,8 +488,14 @@ Session RefusedAndCutPictures() {
           {}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, FaultWalkTest, ::testing::Values(&ScanAndCreate, &CommandLineAndClear, &FolderNameAndAdd,
-                                                                 &NewNameAndMissingPicture, &RefusedAndCutPictures),
-                         [](const ::testing::TestParamInfo<Session (*)()>& info) { return std::string(info.param().name); });
+// Names the session in test messages.
+void PrintTo(Session (*make)(), std::ostream* out) { *out << make().name; }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, FaultWalkTest,
+                         ::testing::Values(&ScanAndCreate, &CommandLineAndClear, &FolderNameAndAdd,
+                                           &NewNameAndMissingPicture, &RefusedAndCutPictures),
+                         [](const ::testing::TestParamInfo<Session (*)()>& info) {
+                           return std::string(info.param().name);
+                         });
 
 }  // namespace

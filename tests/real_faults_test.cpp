@@ -124,6 +124,40 @@ TEST(RealFaultsTest, OutputFolderNameHeldByAnEntryThatIsNoFolder) {
   }
 }
 
+// Failures the host itself reports: a plain file whose reading fails (the
+// process's own memory, unmapped at offset 0, reads as an I/O error), and a
+// process that may hold no more file handles than its standard streams and the
+// one the display keeps (so the dialog's first search cannot open the folder).
+TEST(RealFaultsTest, ReadErrorAndNoFileHandleLeft) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> prefix;  // words that run the program under a limit
+    int error;
+    int area;
+  };
+  const Case cases[] = {
+      {"read error", {}, 57, 30},
+      // Leak checking of a sanitized build needs handles of its own at the end.
+      {"no handle left",
+       {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/prlimit", "--nofile=4", HUESMITH_HEADLESS_PATH},
+       67,
+       20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    ASSERT_EQ(symlink("/proc/self/mem", folder.Join("MEM.BMP").c_str()), 0);
+    RunOptions options = Limited(false);
+    std::vector<std::string> words = c.prefix;
+    if (!words.empty()) options.program = "/usr/bin/env";
+    words.push_back("MEM.BMP");
+    const RunResult run = RunHeadless(folder.path, words, "OUT\n\n", options);
+    const std::string picture = Directory(folder) + "/" + (c.area == 20 ? "" : "MEM.BMP");
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    EXPECT_TRUE(Holds(run.output, Report(picture, c.error, c.area))) << run.output;
+  }
+}
+
 // A picture named with a folder the user may not list is a file that cannot
 // be read: the reader's error, not a missing picture.
 TEST(RealFaultsTest, PictureBehindAFolderThatCannotBeListed) {
