@@ -127,30 +127,29 @@ TEST(RealFaultsTest, OutputFolderNameHeldByAnEntryThatIsNoFolder) {
 // Failures the host itself reports: a plain file whose reading fails (the
 // process's own memory, unmapped at offset 0, reads as an I/O error), and a
 // process that may hold no more file handles than its standard streams and the
-// one the display keeps (so the dialog's first search cannot open the folder).
+// one the display keeps, so that the dialog's first search cannot open the
+// folder. Handle 3 is closed first, since a test runner may pass one on.
 TEST(RealFaultsTest, ReadErrorAndNoFileHandleLeft) {
+  // Leak checking of a sanitized build needs handles of its own at the end.
+  const std::string kFourHandles =
+      "exec 3>&- && exec /usr/bin/env ASAN_OPTIONS=detect_leaks=0 /usr/bin/prlimit --nofile=4 \"$0\" \"$@\"";
   struct Case {
     const char* what;
-    std::vector<std::string> prefix;  // words that run the program under a limit
+    bool fourHandles;
     int error;
     int area;
   };
-  const Case cases[] = {
-      {"read error", {}, 57, 30},
-      // Leak checking of a sanitized build needs handles of its own at the end.
-      {"no handle left",
-       {"ASAN_OPTIONS=detect_leaks=0", "/usr/bin/prlimit", "--nofile=4", HUESMITH_HEADLESS_PATH},
-       67,
-       20},
-  };
+  const Case cases[] = {{"read error", false, 57, 30}, {"no handle left", true, 67, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     ASSERT_EQ(symlink("/proc/self/mem", folder.Join("MEM.BMP").c_str()), 0);
     RunOptions options = Limited(false);
-    std::vector<std::string> words = c.prefix;
-    if (!words.empty()) options.program = "/usr/bin/env";
-    words.push_back("MEM.BMP");
+    std::vector<std::string> words = {"MEM.BMP"};
+    if (c.fourHandles) {
+      options.program = "/bin/sh";
+      words.insert(words.begin(), {"-c", kFourHandles, HUESMITH_HEADLESS_PATH});
+    }
     const RunResult run = RunHeadless(folder.path, words, "OUT\n\n", options);
     const std::string picture = Directory(folder) + "/" + (c.area == 20 ? "" : "MEM.BMP");
     EXPECT_EQ(run.status, 1) << run.output << run.errors;
