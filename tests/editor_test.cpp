@@ -240,6 +240,21 @@ TEST_F(EditorRunTest, ScreensOfSelectorMovesModeSwitchAndPresets) {
   ExpectScreen("move.png", {0x0040, 0x0042, 1, true, 0, " 0  "});
 }
 
+TEST_F(EditorRunTest, SelectorWrapsAroundAndSpaceInCombinationModeEndsThePreviewAtOnce) {
+  std::string sixteenRights;
+  for (int i = 0; i < 16; ++i) sixteenRights += "{RIGHT}";
+  const RunResult run = Run({"PIC.BMP"}, "{LEFT}{SHOT left.png}" + sixteenRights +
+                                             "{SHOT round.png}{TAB} {RIGHT} {SHOT both.png} {SHOT cleared.png}{ESC}");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  // LeftArrow on row 0 goes to row 15; sixteen RightArrows come back to it.
+  ExpectScreen("left.png", {kStartupRows, kStartupRows, 15, false, 0, " 0  "});
+  ExpectScreen("round.png", {kStartupRows, kStartupRows, 15, false, 0, " 0  "});
+  // Rows 15 and 0 marked in combination mode, the selector on row 0.
+  ExpectScreen("both.png", {0x8001, 0x8001, 0, true, 0, " 0  "});
+  // Unmarking the selector's row forbids it although the selector stays there.
+  ExpectScreen("cleared.png", {0x8000, 0x8000, 0, true, 0, " 0  "});
+}
+
 TEST_F(EditorRunTest, UntouchedViewShowsThePicturesOwnIndicesAndPalette) {
   const RunResult run = Run({"PIC.BMP"}, "{DOWN}{DOWN}O{SHOT untouched.png}{F5}{SHOT back.png}{ESC}");
   ASSERT_EQ(run.status, 0) << run.errors;
