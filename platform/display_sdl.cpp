@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <array>
+#ifdef HUESMITH_TRACE_LATENCY
+#include <chrono>
+#endif
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +91,54 @@ constexpr auto kKeypadKeys = std::to_array<ExtendedKey>({
     {SDLK_KP_9, ScanCode::kPageUp},   {SDLK_KP_3, ScanCode::kPageDown},
     {SDLK_KP_0, ScanCode::kInsert},   {SDLK_KP_PERIOD, ScanCode::kDelete},
 });
+
+#ifdef HUESMITH_TRACE_LATENCY
+// Latency trace, a build option that the shipped programs leave out: for the
+// frame that a key changed, one line on standard error with the microseconds
+// from the key being handed to the program until that frame was presented,
+// and how they split into the command itself, turning the screen into pixels
+// and drawing the window.
+using TraceClock = std::chrono::steady_clock;
+// When the last key was handed out; cleared once its frame is reported.
+bool TraceKeyPending = false;
+TraceClock::time_point TraceKeyAt;
+// When the present that uploaded the frame began, and when the upload ended.
+TraceClock::time_point TracePresentAt;
+TraceClock::time_point TraceUploadedAt;
+
+long long TraceMicroseconds(TraceClock::time_point from, TraceClock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
+void TraceKeyFetched() {
+  TraceKeyPending = true;
+  TraceKeyAt = TraceClock::now();
+}
+
+void TracePresentBegins() { TracePresentAt = TraceClock::now(); }
+
+void TraceUploaded() { TraceUploadedAt = TraceClock::now(); }
+
+void TraceFrameShown() {
+  if (!TraceKeyPending) return;
+  TraceKeyPending = false;
+  const TraceClock::time_point shown = TraceClock::now();
+  std::fprintf(stderr, "key-to-frame %lld command %lld upload %lld draw %lld\n", TraceMicroseconds(TraceKeyAt, shown),
+               TraceMicroseconds(TraceKeyAt, TracePresentAt), TraceMicroseconds(TracePresentAt, TraceUploadedAt),
+               TraceMicroseconds(TraceUploadedAt, shown));
+}
+
+void TraceRenderer() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(Renderer, &info) == 0) std::fprintf(stderr, "renderer %s\n", info.name);
+}
+#else
+void TraceKeyFetched() {}
+void TracePresentBegins() {}
+void TraceUploaded() {}
+void TraceFrameShown() {}
+void TraceRenderer() {}
+#endif
 
 [[noreturn]] void FailToOpen(const char* what) {
   std::fprintf(stderr, "huesmith: cannot open the window (%s): %s\n", what, SDL_GetError());
@@ -385,6 +436,7 @@ void StartDisplay() {
     Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (Renderer == nullptr) FailToOpen("renderer");
+  TraceRenderer();
   MakeTextures();
   SDL_StartTextInput();
   // Black until the program first shows its screen.
@@ -395,10 +447,14 @@ void StartDisplay() {
 
 void PresentScreen() {
   if (Window == nullptr) return;
-  if (UploadWhenChanged() || FrameStale) {
+  TracePresentBegins();
+  const bool uploaded = UploadWhenChanged();
+  if (uploaded) TraceUploaded();
+  if (uploaded || FrameStale) {
     DrawFrame();
     FrameStale = false;
   }
+  if (uploaded) TraceFrameShown();
   // The title follows the frame, so a new title means the screen it describes is up.
   std::string title = WantedTitle();
   if (title != ShownTitle) {
@@ -408,7 +464,10 @@ void PresentScreen() {
 }
 
 bool FetchKey(Key& key, int waitMilliseconds) {
-  if (TakePendingKey(key)) return true;
+  if (TakePendingKey(key)) {
+    TraceKeyFetched();
+    return true;
+  }
   const uint64_t start = SDL_GetTicks64();
   for (;;) {
     SDL_Event event;
@@ -425,6 +484,7 @@ bool FetchKey(Key& key, int waitMilliseconds) {
     if (got != 0) {
       switch (HandleEvent(event, key)) {
         case EventResult::KeyReady:
+          TraceKeyFetched();
           return true;
         case EventResult::Close:
           EndOnClose();
