@@ -86,7 +86,8 @@ TEST(FolderDialogTest, MenuForAnExistingFolder) {
   const AnswerCase cases[] = {
       {"A keeps the files", "OUT\nA", "A\n", 0, nullptr},
       {"a as typed", "OUT\na", "a\n", 0, nullptr},
-      {"other keys ignored unechoed", "OUT\nxq1 {UP}{F1}{DEL}{ENTER}{TAB}a", "a\n", 0, nullptr},
+      // F7 and F10 have the scan codes of 'A' and 'D': only their zero may count.
+      {"other keys ignored unechoed", "OUT\nxq1 {UP}{F1}{DEL}{F7}{F10}{ENTER}{TAB}a", "a\n", 0, nullptr},
       {"Esc", "OUT\n{ESC}", kTerminated, 2, nullptr},
       {"N then a new name", "OUT\nn new\n",
        "n\n\nTry another one\n> new\n\n\nDirCheck: Creating Folder NEW\n", 0, "NEW"},
