@@ -223,10 +223,12 @@ void Lay(const Session& session, const TempFolder& folder) {
   }
 }
 
-Snapshot Take(const TempFolder& folder) {
+Snapshot Take(const TempFolder& folder, std::set<std::string>& folders) {
   Snapshot files;
   for (const auto& entry : fs::recursive_directory_iterator(folder.path)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder.path).string()] = ReadFileBytes(entry.path());
+    const std::string path = fs::relative(entry.path(), folder.path).string();
+    if (entry.is_directory()) folders.insert(path);
+    if (entry.is_regular_file()) files[path] = ReadFileBytes(entry.path());
   }
   return files;
 }
@@ -236,6 +238,7 @@ struct FaultRun {
   std::string hit;    // the operation the fault hit, "" when none reached it
   std::string where;  // the folder the run started in, as the program sees it
   Snapshot files;     // the folder's files after the run
+  std::set<std::string> folders;  // and the folders in it
 };
 
 FaultRun RunSession(const Session& session, long position, int hostErrno) {
@@ -257,7 +260,7 @@ FaultRun RunSession(const Session& session, long position, int hostErrno) {
     run.hit = run.result.errors.substr(start, run.result.errors.find('\n', start) - start);
   }
   run.where = fs::canonical(folder.path).string();
-  run.files = Take(folder);
+  run.files = Take(folder, run.folders);
   return run;
 }
 
@@ -305,6 +308,9 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
   void SetUp() override {
     session_ = GetParam()();
     clean_ = RunSession(session_, 0, 0);
+    TempFolder laid;
+    Lay(session_, laid);
+    Take(laid, laidFolders_);
     ASSERT_EQ(clean_.result.status, 0) << clean_.result.output << clean_.result.errors;
     // The fault walk with a general failure gives, for each position, the
     // operation it hits and the stage it runs in.
@@ -440,11 +446,17 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
       }
     }
     EXPECT_LE(partial, 1);
+    // Folders: those laid out stay, and only the output folder may be new.
+    for (const std::string& laid : laidFolders_) EXPECT_EQ(run.folders.count(laid), 1u) << laid << " is gone";
+    for (const std::string& made : run.folders) {
+      EXPECT_TRUE(laidFolders_.count(made) != 0 || made == session_.outputFolder) << "unexpected new folder " << made;
+    }
     EXPECT_EQ(created, static_cast<int>(Count(run.result.output, "OldPicSize X/Y:")))
         << "every version file created shows its status lines";
   }
 
   Session session_;
+  std::set<std::string> laidFolders_;  // the folders of the session's layout
   FaultRun clean_;
   std::vector<FaultRun> walk_;      // the general-failure walk, position 1 first
   std::vector<std::string> order_;  // the operation at each position
