@@ -119,6 +119,10 @@ for n in range(presses):
     start = time.monotonic_ns()
     press(up if n % 2 == 0 else down)
     while screen[first:last] == before:
+        # A short sleep between looks: looking without pause takes a core and
+        # memory bandwidth from the X server and the program, and the tail of
+        # the figures grows several-fold. The price is about 0.1 ms of resolution.
+        time.sleep(0.0001)
         if time.monotonic_ns() - start > 2e9:
             missed += 1
             break
