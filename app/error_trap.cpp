@@ -19,15 +19,18 @@ namespace {
 // The directory the report puts in front of a picture named without a folder.
 // The report must come out even when the current directory itself cannot be
 // read (removed under the program, say): then it shows the name alone.
-std::string ReportedDirectory() {
-  if (CurrentPicture.find_first_of("\\/") != std::string::npos) return "";
+void PrintReportedDirectory() {
+  if (CurrentPicture.find_first_of("\\/") != std::string::npos) return;
+  std::string directory;
   try {
-    return CurrentDirectory() + "/";
+    directory = CurrentDirectory();
   } catch (const DosError&) {
-    return "";
+    return;
   } catch (const std::bad_alloc&) {
-    return "";
+    return;
   }
+  PrintText(directory);
+  PrintText("/");
 }
 
 }  // namespace
@@ -35,7 +38,11 @@ std::string ReportedDirectory() {
 void ReportError(int errorNumber) {
   SetTextMode();
   ClearScreen();
-  PrintText("(" + ReportedDirectory() + CurrentPicture + ")");
+  // Each piece is placed on its own, so a long folder moves to the next line whole.
+  PrintText("(");
+  PrintReportedDirectory();
+  PrintText(CurrentPicture);
+  PrintText(")");
   EndLine();
   EndLine();
   PrintText("Error: #");
@@ -46,7 +53,8 @@ void ReportError(int errorNumber) {
   EndLine();
   PrintText("Please email those numbers and what you did before they appeared");
   EndLine();
-  PrintText("to " + std::string(kContactAddress));
+  PrintText("to ");
+  PrintText(kContactAddress);
   EndLine();
   EndLine();
   PrintText("Thank you!");

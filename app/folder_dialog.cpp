@@ -17,7 +17,10 @@ constexpr char kEscape = 27;
 // something. Returns true when the folder is settled (cleared or added to),
 // false when the user wants to type another name.
 bool AskAboutExistingFolder(const std::string& name) {
-  PrintText(CurrentDirectory() + "/" + name + " already exists!");
+  PrintText(CurrentDirectory());
+  PrintText("/");
+  PrintText(name);
+  PrintText(" already exists!");
   EndLine();
   PrintText("[N]ew name/[D]elete/[A]dd/exit - (N/D/A/ESC) >");
   for (;;) {
@@ -29,7 +32,8 @@ bool AskAboutExistingFolder(const std::string& name) {
         PrintText(std::string(1, key));
         EndLine();
         EndLine();
-        PrintText("DirCheck: Clearing Folder " + name);
+        PrintText("DirCheck: Clearing Folder ");
+        PrintText(name);
         EndLine();
         ClearFolder(name);
         return true;
@@ -73,7 +77,8 @@ void ChooseOutputFolder() {
     // folder, and clearing it then fails to enter it.
     if (FindFirstFile(name, kPlainFilesAndFolders).empty()) {
       EndLine();
-      PrintText("DirCheck: Creating Folder " + name);
+      PrintText("DirCheck: Creating Folder ");
+      PrintText(name);
       EndLine();
       MakeDirectory(name);
       OutputFolder = name;

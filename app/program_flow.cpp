@@ -104,7 +104,8 @@ void StartUp() {
   if (PictureCount == 0) {
     ScanCurrentDirectory();
     PrintNumber(PictureCount);
-    PrintText("BMP-File(s) Detected in " + CurrentDirectory());
+    PrintText("BMP-File(s) Detected in ");
+    PrintText(CurrentDirectory());
     EndLine();
     ReportPicturesLeftOut("DirCheck:");
     EndLine();
@@ -125,7 +126,8 @@ void ConvertPictures() {
   SetTextMode();
   ClearScreen();
   EndLine();
-  PrintText("Thanx for using HUESMITH! Email to " + std::string(kContactAddress));
+  PrintText("Thanx for using HUESMITH! Email to ");
+  PrintText(kContactAddress);
   EndLine();
   EndProgram(0);
 }

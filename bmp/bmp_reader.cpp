@@ -69,7 +69,10 @@ void EndRefusal() {
 void RefuseMissing(const std::string& name) {
   SetTextMode();
   ClearScreen();
-  if (!HasSeparator(name)) PrintText(CurrentDirectory() + "/");
+  if (!HasSeparator(name)) {
+    PrintText(CurrentDirectory());
+    PrintText("/");
+  }
   PrintText(name);
   PrintText(" does not exist!");
   EndLine();
@@ -88,7 +91,10 @@ void RefuseTooLarge(const std::string& name, const Picture& picture) {
   EndLine();
   PrintText(name);
   PrintText(" is ");
-  PrintText(std::to_string(picture.width) + "x" + std::to_string(picture.height) + "!");
+  PrintText(std::to_string(picture.width));
+  PrintText("x");
+  PrintText(std::to_string(picture.height));
+  PrintText("!");
   EndRefusal();
 }
 
@@ -99,7 +105,8 @@ void RefuseDepth(const std::string& name, const Picture& picture) {
   EndLine();
   PrintText(name);
   PrintText(" has ");
-  PrintText(std::to_string(picture.bitsPerPixel) + " bits per pixel.");
+  PrintText(std::to_string(picture.bitsPerPixel));
+  PrintText(" bits per pixel.");
   EndRefusal();
 }
 
@@ -164,7 +171,8 @@ Analysis AnalysePicture() {
   AreaNumber = 30;
   const std::string& name = CurrentPicture;
   EndLine();
-  PrintText("Analyse: Analysing " + name);
+  PrintText("Analyse: Analysing ");
+  PrintText(name);
   EndLine();
 
   if (FindFirstFile(name, kPlainFiles).empty()) {

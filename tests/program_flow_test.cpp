@@ -141,6 +141,28 @@ TEST(ProgramFlowTest, EmptyFolderShowsUsageAndStops) {
   EXPECT_EQ(run.status, 2);
 }
 
+// Each piece of a line is placed on its own: a folder too long for the rest
+// of the line but short enough for a whole one starts on the next line, and
+// so does a picture name after "Analyse: Analysing ".
+TEST(ProgramFlowTest, ALongFolderOrNameMovesToTheNextLineWhole) {
+  TempFolder folder;
+  std::string inner = folder.Join("deep");
+  while (RealPath(folder.path).size() + (inner.size() - folder.path.size()) < 60) inner += "x";
+  ASSERT_TRUE(std::filesystem::create_directory(inner));
+  const std::string directory = RealPath(inner);
+  ASSERT_GT(directory.size(), 80u - 36u);
+  ASSERT_LE(directory.size(), 80u);
+
+  const RunResult empty = RunHeadless(inner, {}, "");
+  EXPECT_TRUE(empty.output.starts_with(kTitleLines + "DirCheck: 0 BMP-File(s) Detected in \n" + directory +
+                                       "\n\n"))
+      << empty.output;
+
+  const std::string longName = std::string(70, 'N') + ".BMP";
+  const RunResult missing = RunHeadless(inner, {longName}, "OUT\n ");
+  EXPECT_NE(missing.output.find("Analyse: Analysing \n" + longName + "\n"), std::string::npos) << missing.output;
+}
+
 TEST(ProgramFlowTest, CommandLineNamesAreProcessedInOrderWithDuplicates) {
   TempFolder folder;
   // Wider than 320: only accepted because -crazy is on the command line.
