@@ -128,11 +128,11 @@ TEST(RealFaultsTest, OutputFolderNameHeldByAnEntryThatIsNoFolder) {
 // process's own memory, unmapped at offset 0, reads as an I/O error), and a
 // process that may hold no more file handles than its standard streams and the
 // one the display keeps, so that the dialog's first search cannot open the
-// folder. Handle 3 is closed first, since a test runner may pass one on.
+// folder. The test runs close every handle beyond the standard streams.
 TEST(RealFaultsTest, ReadErrorAndNoFileHandleLeft) {
   // Leak checking of a sanitized build needs handles of its own at the end.
   const std::string kFourHandles =
-      "exec 3>&- && exec /usr/bin/env ASAN_OPTIONS=detect_leaks=0 /usr/bin/prlimit --nofile=4 \"$0\" \"$@\"";
+      "exec /usr/bin/env ASAN_OPTIONS=detect_leaks=0 /usr/bin/prlimit --nofile=4 \"$0\" \"$@\"";
   struct Case {
     const char* what;
     bool fourHandles;

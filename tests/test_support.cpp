@@ -100,8 +100,8 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
     dup2(input, 0);
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    close(outPipe[0]);
-    close(errPipe[0]);
+    // The program gets its three standard streams and nothing a test runner passed on.
+    close_range(3, ~0U, 0);
     execv(argv[0], argv.data());
     _exit(127);
   }
