@@ -43,7 +43,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
     exit 1
   fi
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y "${missing[@]}"
 fi
 
 # The ImageMagick programs themselves, not a wrapper that may stand first on
@@ -109,7 +111,7 @@ EOF
 now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds, without starting a process
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Peak resident memory (KB) of one run of the command.
-peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; cat "$work/peak"; }
+peak_kb() { /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&1 || true; tail -n 1 "$work/peak"; }
 # Milliseconds from microseconds, divided by a count.
 ms() { awk -v t="$1" -v n="$2" 'BEGIN { printf "%.3f", t / 1000 / n }'; }
 quotient() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }

@@ -58,7 +58,7 @@ for count in 1 50 255; do
   if [ -x /usr/bin/time ]; then
     rm -rf "$folder/OUT"
     (cd "$folder" && /usr/bin/time -f %M -o "$work/peak" "$headless" < "$keys" >/dev/null)
-    peak=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/peak")
+    peak=$(tail -n 1 "$work/peak" | awk '{ printf "%.1f", $1 / 1024 }')
   fi
   awk -v t="$total" -v n="$count" -v p="$peak" 'BEGIN {
     printf "%-10d %7d %10.1f %12.3f %10.3f %9s\n", n, 4 * n, t / 1000, t / 1000 / n, t / 1000 / (4 * n), p }'
