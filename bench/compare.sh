@@ -34,18 +34,15 @@ case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
 # --- what the comparison needs -------------------------------------------
 bash "$root/tools/setup.sh"
-missing=()
-for package in imagemagick python3-pil time; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "Missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 1
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "${missing[@]}"
+# The peers' packages, asked for by what the comparison runs of them.
+wanted=()
+command -v convert-im6.q16 >/dev/null || command -v magick >/dev/null || wanted+=(imagemagick)
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || wanted+=(python3-pil)
+[ -x /usr/bin/time ] || wanted+=(time)
+if [ ${#wanted[@]} -gt 0 ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "Needs ${wanted[*]}: run as root to install them" >&2; exit 1; }
+  DEBIAN_FRONTEND=noninteractive apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${wanted[@]}"
 fi
 
 # The ImageMagick programs themselves, not a wrapper that may stand first on
@@ -54,7 +51,6 @@ convert_tool="$(command -v convert-im6.q16 || command -v convert)"
 mogrify_tool="$(command -v mogrify-im6.q16 || command -v mogrify)"
 # Debian's own Python, where python3-pil is installed.
 python=/usr/bin/python3
-[ -x "$python" ] || python="$(command -v python3)"
 
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target huesmith-headless huesmith-floor-copy >/dev/null
