@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <random>
@@ -41,8 +39,8 @@ struct Version {
 };
 constexpr std::array<Version, 4> kVersions = {{{2, 0}, {2, 0}, {3, 10}, {3, -10}}};
 
-// Peak resident memory that lets a batch pass: a leak of one 320x200 pixel
-// store per picture grows a full list by about 16 MB.
+// Growth of the peak resident memory over the one-picture run that a batch
+// may show: a leak of one pixel store per picture grows a full list by about 12 MB.
 constexpr long kMemoryMarginKb = 1024;
 
 // Open files allowed to the program: far fewer than the files a batch opens.
@@ -70,12 +68,12 @@ struct TestPicture {
   std::vector<uint8_t> pixels;                  // top row first
 };
 
-// Picture n of a batch. Picture 0 has the largest size, 320x200, so that every
-// batch holds it; the others vary in width (all four paddings), height,
-// palette and pixels, so that nothing left from one picture passes for the next.
 // L000.BMP to L254.BMP: names that differ within their first six characters.
 std::string PictureName(int n) { return "L" + std::to_string(1000 + n).substr(1) + ".BMP"; }
 
+// Picture n of a batch. Picture 0 has the largest size, 320x200, so that every
+// batch holds it; the others vary in width (all four paddings), height,
+// palette and pixels, so that nothing left from one picture passes for the next.
 TestPicture MakePicture(int n) {
   TestPicture picture;
   picture.name = PictureName(n);
