@@ -287,7 +287,10 @@ TEST_F(LoadTest, EveryVersionOfEveryPictureIsRightAndPeakMemoryDoesNotGrowWithTh
   std::cout << " pictures:";
   for (std::size_t i = 0; i < counts.size(); ++i) std::cout << (i == 0 ? " " : ", ") << runs[i].peakMemoryKb;
   std::cout << " KB (the test's own memory copied into the run: " << runs[0].copiedKb << " KB)\n";
-  if (kSanitizedBuild) return;
+  if (kSanitizedBuild) {
+    std::cout << "Sanitizer build: peak memory not compared\n";
+    return;
+  }
 
   for (std::size_t i = 0; i < counts.size(); ++i) {
     SCOPED_TRACE(std::to_string(counts[i]) + " pictures");
