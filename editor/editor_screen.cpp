@@ -76,12 +76,17 @@ void DrawPicture() {
   const uint32_t columns = std::min(picture.width, kPictureColumns);
   assert(rows == 0 || columns == 0 ||
          picture.pixels.size() >= static_cast<std::size_t>(rows + 1) * (picture.width + 1));
+  // The colour each picture index is shown in, taken once per draw. The
+  // picture area lies inside the screen, so each row goes straight to its
+  // screen row, pixel for pixel, as PutPixel would put it.
+  std::array<uint8_t, 256> shown;
+  for (int index = 0; index < 256; ++index) {
+    shown[index] = ViewUntouched ? static_cast<uint8_t>(index) : static_cast<uint8_t>(ColourMap[index]);
+  }
   for (uint32_t y = 0; y < rows; ++y) {
-    for (uint32_t x = 0; x < columns; ++x) {
-      const uint8_t index = PixelAt(picture, x + 1, y + 1);
-      const uint8_t shown = ViewUntouched ? index : static_cast<uint8_t>(ColourMap[index]);
-      PutPixel(static_cast<int16_t>(x), static_cast<int16_t>(y), shown);
-    }
+    const uint8_t* source = &picture.pixels[static_cast<std::size_t>(y + 1) * (picture.width + 1) + 1];
+    uint8_t* target = &GraphicsScreen[static_cast<std::size_t>(y) * kScreenWidth];
+    for (uint32_t x = 0; x < columns; ++x) target[x] = shown[source[x]];
   }
 }
 
