@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/key_script.h"
 #include "platform/vga.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -195,12 +195,7 @@ TEST(FirstFieldTest, TakesTheQuotedTextOrTheTextBeforeTheFirstComma) {
   }
 }
 
-void Type(const std::string& script) {
-  std::vector<ScriptItem> items;
-  std::string bad;
-  ASSERT_TRUE(ParseKeyScript(script, items, bad)) << bad;
-  LoadKeyScript(items);
-}
+void Type(const std::string& script) { TypeKeys(script); }
 
 TEST_F(ConsoleTest, ReadLineEditsAndReturnsTheFirstField) {
   struct Case {

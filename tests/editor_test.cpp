@@ -17,7 +17,6 @@
 #include "editor/editor.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/key_script.h"
 #include "platform/process.h"
 #include "platform/vga.h"
 #include "tests/test_support.h"
@@ -509,10 +508,7 @@ class EditorCaptionTest : public ::testing::Test {
 
   // Runs the editor on the keys, which must end it, and returns the window title left.
   std::string CaptionAfter(const std::string& keys) {
-    std::vector<ScriptItem> items;
-    std::string badToken;
-    EXPECT_TRUE(ParseKeyScript(keys, items, badToken)) << badToken;
-    LoadKeyScript(items);
+    TypeKeys(keys);
     WindowCaption.clear();
     RunEditor();
     return WindowCaption;

@@ -15,7 +15,6 @@
 
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/key_script.h"
 #include "platform/keyboard.h"
 #include "platform/screen_render.h"
 #include "platform/vga.h"
@@ -23,12 +22,7 @@
 
 namespace {
 
-void Script(const std::string& keys) {
-  std::vector<ScriptItem> items;
-  std::string bad;
-  ASSERT_TRUE(ParseKeyScript(keys, items, bad)) << bad;
-  LoadKeyScript(items);
-}
+void Script(const std::string& keys) { TypeKeys(keys); }
 
 // Polls until no key is waiting, as the editor does before each command.
 int Flush() {

@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -15,6 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
+
+#include "platform/key_script.h"
 
 namespace {
 
@@ -116,6 +121,13 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   unlink(scriptPath.c_str());
   return result;
+}
+
+void TypeKeys(const std::string& script) {
+  std::vector<ScriptItem> items;
+  std::string bad;
+  if (!ParseKeyScript(script, items, bad)) ADD_FAILURE() << "key script refused at " << bad;
+  LoadKeyScript(std::move(items));
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

@@ -38,6 +38,10 @@ struct RunOptions {
 RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
                       const std::string& script, const RunOptions& options = {});
 
+// Makes the keys of a key script the next keys of the program in this process
+// (headless display); a script that does not parse fails the test.
+void TypeKeys(const std::string& script);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string ReadFileText(const std::string& path);
