@@ -45,16 +45,8 @@ trap 'exit 1' INT TERM HUP
 # moment it is drawn.
 mkdir "$work/fb" "$work/pics"
 cp "$picture" "$work/pics/"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/fb" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "no virtual X server" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
-timeout 10 sh -c 'until xdotool getdisplaygeometry >/dev/null 2>&1; do sleep 0.1; done'
+source "$(dirname "$0")/../tests/xvfb.sh"
+start_virtual_x "$work" -fbdir "$work/fb" || { echo "no virtual X server" >&2; exit 1; }
 
 (cd "$work/pics" && exec /usr/bin/time -f '%M' -o "$work/maxrss" "$huesmith" "$name") >/dev/null 2>"$work/stderr" &
 time_pid=$!

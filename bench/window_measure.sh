@@ -31,24 +31,8 @@ trap 'exit 1' INT TERM HUP
 # The X server keeps its screen in a memory-mapped file here, so the first
 # frame can be seen the moment it is drawn, without taking screenshots.
 mkdir "$work/fb"
-for n in $(seq $((100 + $$ % 400)) $((130 + $$ % 400))); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -fbdir "$work/fb" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-    export DISPLAY=":$n"
-    break
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || { echo "no virtual X server" >&2; exit 1; }
+source "$(dirname "$0")/../tests/xvfb.sh"
+start_virtual_x "$work" -fbdir "$work/fb" || { echo "no virtual X server" >&2; exit 1; }
 
 # One picture, so that the program stops in the folder dialog.
 mkdir "$work/pics"

@@ -49,27 +49,10 @@ done
 
 # --- The virtual X server -------------------------------------------------
 
-# Tries display numbers from one chosen by this process's id, so that runs in
-# parallel rarely meet; a number taken meanwhile makes Xvfb stop, and the next one is tried.
+source "$(dirname "$0")/xvfb.sh"
+
 start_xvfb() {
-  local first=$((100 + $$ % 400)) n tries
-  for n in $(seq "$first" $((first + 30))); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for tries in $(seq 100); do
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=
-  done
-  fail "no virtual X server could be started ($(tail -n 3 "$work/xvfb.log" 2>/dev/null))"
+  start_virtual_x "$work" || fail "no virtual X server could be started ($(tail -n 3 "$work/xvfb.log" 2>/dev/null))"
 }
 
 # --- Looking at the window --------------------------------------------------
