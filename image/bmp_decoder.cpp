@@ -1,0 +1,361 @@
+// BMP decoder: reads the headers, checks every size and offset against the
+// file before anything is allocated, then fills the picture row by row.
+#include "image/bmp_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "image/image.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderEnd = kFileHeaderSize + 40;
+
+constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
+constexpr uint32_t kCompressionRle4 = 2;
+constexpr uint32_t kCompressionBitFields = 3;
+constexpr uint32_t kCompressionJpeg = 4;
+constexpr uint32_t kCompressionPng = 5;
+constexpr uint32_t kCompressionAlphaBitFields = 6;
+
+uint32_t Read16(std::span<const uint8_t> bytes, std::size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8;
+}
+
+uint32_t Read32(std::span<const uint8_t> bytes, std::size_t at) {
+  return Read16(bytes, at) | Read16(bytes, at + 2) << 16;
+}
+
+// Where one colour channel sits in a 16- or 32-bit pixel.
+struct Channel {
+  uint32_t mask = 0;
+  int shift = 0;
+  int bits = 0;
+};
+
+// What the headers say, with every offset and size already checked against the file.
+struct BmpLayout {
+  uint32_t infoSize = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool topDown = false;
+  uint32_t bits = 0;
+  uint32_t compression = kCompressionNone;
+  uint32_t colourCount = 0;             // biClrUsed; 0 means as many as the depth allows
+  std::array<Channel, 4> channels;      // red, green, blue, alpha (alpha mask 0: no alpha)
+  std::size_t paletteStart = 0;         // first byte after the headers and masks
+  uint32_t paletteEntrySize = 4;        // 3 in a core header
+  std::size_t pixelOffset = 0;          // bfOffBits
+};
+
+// A mask must be one run of bits: anything else is no colour channel a writer makes.
+bool MakeChannel(uint32_t mask, Channel& channel) {
+  channel.mask = mask;
+  if (mask == 0) return true;
+  channel.shift = std::countr_zero(mask);
+  const uint32_t field = mask >> channel.shift;
+  channel.bits = std::popcount(field);
+  return (field & (field + 1)) == 0;  // all ones from bit 0 (wraps to 0 for 32 ones)
+}
+
+// The channel's value widened to 8 bits by repeating its bits, so that the
+// largest value gives 255 (a 5-bit 31 gives 255, 16 gives 132); a channel of
+// more than 8 bits keeps its top 8.
+uint8_t ChannelValue(uint32_t pixel, const Channel& channel) {
+  const uint32_t value = (pixel & channel.mask) >> channel.shift;
+  if (channel.bits >= 8) return static_cast<uint8_t>(value >> (channel.bits - 8));
+  uint32_t widened = 0;
+  int filled = 0;
+  while (filled < 8) {
+    widened = widened << channel.bits | value;
+    filled += channel.bits;
+  }
+  return static_cast<uint8_t>(widened >> (filled - 8));
+}
+
+const char* CompressionName(uint32_t compression) {
+  switch (compression) {
+    case kCompressionRle8: return "RLE8";
+    case kCompressionRle4: return "RLE4";
+    case kCompressionBitFields: return "bit fields";
+    case kCompressionAlphaBitFields: return "alpha bit fields";
+    default: return "no compression";
+  }
+}
+
+bool DepthFitsCompression(uint32_t bits, uint32_t compression) {
+  switch (compression) {
+    case kCompressionNone: return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case kCompressionRle8: return bits == 8;
+    case kCompressionRle4: return bits == 4;
+    default: return bits == 16 || bits == 32;  // bit fields
+  }
+}
+
+// Reads the file header, the information header and the masks; "" or the reason to refuse.
+std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
+  if (bytes.size() < kFileHeaderSize + 4) return "BMP header cut short";
+  layout.pixelOffset = Read32(bytes, 10);
+  layout.infoSize = Read32(bytes, kFileHeaderSize);
+  const uint32_t infoSize = layout.infoSize;
+  if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) {
+    return "BMP information header of " + std::to_string(infoSize) + " bytes is not one huesmith-convert reads";
+  }
+  if (bytes.size() < kFileHeaderSize + infoSize) return "BMP header cut short";
+
+  int64_t width = 0;
+  int64_t height = 0;
+  if (infoSize == 12) {
+    width = Read16(bytes, 18);
+    height = Read16(bytes, 20);
+    layout.bits = Read16(bytes, 24);
+    layout.paletteEntrySize = 3;
+  } else {
+    width = static_cast<int32_t>(Read32(bytes, 18));
+    height = static_cast<int32_t>(Read32(bytes, 22));
+    layout.bits = Read16(bytes, 28);
+    layout.compression = Read32(bytes, 30);
+    layout.colourCount = Read32(bytes, 46);
+  }
+  // A negative height stores the rows from the top; int64 holds -(-2^31).
+  layout.topDown = height < 0;
+  if (layout.topDown) height = -height;
+  const std::string sizeProblem = CheckImageSize(width, height);
+  if (!sizeProblem.empty()) return sizeProblem;
+  layout.width = static_cast<uint32_t>(width);
+  layout.height = static_cast<uint32_t>(height);
+
+  const uint32_t compression = layout.compression;
+  if (compression == kCompressionJpeg) return "BMP holding a JPEG picture is not read";
+  if (compression == kCompressionPng) return "BMP holding a PNG picture is not read";
+  if (compression > kCompressionAlphaBitFields) {
+    return "BMP compression " + std::to_string(compression) + " is not one huesmith-convert reads";
+  }
+  if (!DepthFitsCompression(layout.bits, compression)) {
+    return "BMP of " + std::to_string(layout.bits) + " bits per pixel with " + CompressionName(compression) +
+           " is not read";
+  }
+
+  std::array<uint32_t, 4> masks = {0, 0, 0, 0};
+  layout.paletteStart = kFileHeaderSize + infoSize;
+  if (compression == kCompressionBitFields || compression == kCompressionAlphaBitFields) {
+    const int count = compression == kCompressionAlphaBitFields ? 4 : 3;
+    if (infoSize == 40) {
+      // The masks follow the 40-byte header.
+      layout.paletteStart = kInfoHeaderEnd + 4 * count;
+      if (bytes.size() < layout.paletteStart) return "BMP colour masks cut short";
+      for (int i = 0; i < count; ++i) masks[i] = Read32(bytes, kInfoHeaderEnd + 4 * i);
+    } else {
+      // Larger headers hold the masks themselves; from 56 bytes on, the alpha mask too.
+      for (int i = 0; i < 3; ++i) masks[i] = Read32(bytes, kInfoHeaderEnd + 4 * i);
+      if (infoSize >= 56) masks[3] = Read32(bytes, kInfoHeaderEnd + 12);
+    }
+    if (layout.bits == 16) {
+      for (const uint32_t mask : masks) {
+        if (mask > 0xFFFF) return "BMP colour mask wider than its 16-bit pixels";
+      }
+    }
+  } else if (layout.bits == 16) {
+    masks = {0x7C00, 0x03E0, 0x001F, 0};
+  } else if (layout.bits == 32) {
+    // Plain 32-bit pixels keep their fourth byte unused.
+    masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+  }
+  for (int i = 0; i < 4; ++i) {
+    if (!MakeChannel(masks[i], layout.channels[i])) return "BMP colour mask is not one run of bits";
+  }
+
+  if (layout.pixelOffset < layout.paletteStart) {
+    return "BMP pixel data offset " + std::to_string(layout.pixelOffset) + " lies inside its headers";
+  }
+  if (layout.pixelOffset > bytes.size()) {
+    return "BMP pixel data offset " + std::to_string(layout.pixelOffset) + " lies past the end of the file";
+  }
+  return "";
+}
+
+// The palette: as many entries as biClrUsed (or the depth) asks for, fewer
+// when the pixel offset leaves room for fewer.
+std::string ReadPalette(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
+  const uint32_t most = 1u << layout.bits;
+  const uint32_t asked = layout.colourCount == 0 || layout.colourCount > most ? most : layout.colourCount;
+  const std::size_t room = (layout.pixelOffset - layout.paletteStart) / layout.paletteEntrySize;
+  const std::size_t entries = std::min<std::size_t>(asked, room);
+  if (entries == 0) return "BMP of " + std::to_string(layout.bits) + " bits per pixel has no palette";
+  image.palette.resize(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    const std::size_t at = layout.paletteStart + i * layout.paletteEntrySize;
+    image.palette[i] = {bytes[at + 2], bytes[at + 1], bytes[at], 255};
+  }
+  return "";
+}
+
+uint32_t RowFromTop(const BmpLayout& layout, uint32_t fileRow) {
+  return layout.topDown ? fileRow : layout.height - 1 - fileRow;
+}
+
+std::string DecodeIndexedRows(std::span<const uint8_t> bytes, const BmpLayout& layout, std::size_t stride,
+                              Image& image) {
+  const uint32_t bits = layout.bits;
+  const uint32_t mask = (1u << bits) - 1;
+  for (uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+    const uint8_t* row = bytes.data() + layout.pixelOffset + fileRow * stride;
+    const uint32_t y = RowFromTop(layout, fileRow);
+    uint8_t* out = image.indices.data() + std::size_t{y} * layout.width;
+    for (uint32_t x = 0; x < layout.width; ++x) {
+      // Pixels are packed from the high bits of each byte down.
+      const uint32_t bit = x * bits;
+      out[x] = static_cast<uint8_t>(row[bit / 8] >> (8 - bits - bit % 8) & mask);
+    }
+  }
+  return PaintIndexedImage(image);
+}
+
+void DecodeTrueColourRows(std::span<const uint8_t> bytes, const BmpLayout& layout, std::size_t stride,
+                          Image& image) {
+  const std::array<Channel, 4>& channels = layout.channels;
+  const bool alpha = channels[3].mask != 0;
+  for (uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
+    const uint8_t* row = bytes.data() + layout.pixelOffset + fileRow * stride;
+    uint8_t* out = image.rgba.data() + std::size_t{RowFromTop(layout, fileRow)} * layout.width * 4;
+    for (uint32_t x = 0; x < layout.width; ++x, out += 4) {
+      if (layout.bits == 24) {
+        const uint8_t* pixel = row + 3 * std::size_t{x};
+        out[0] = pixel[2];
+        out[1] = pixel[1];
+        out[2] = pixel[0];
+        out[3] = 255;
+        continue;
+      }
+      const std::size_t at = std::size_t{x} * (layout.bits / 8);
+      const uint32_t pixel = layout.bits == 16 ? uint32_t{row[at]} | uint32_t{row[at + 1]} << 8
+                                               : uint32_t{row[at]} | uint32_t{row[at + 1]} << 8 |
+                                                     uint32_t{row[at + 2]} << 16 | uint32_t{row[at + 3]} << 24;
+      out[0] = channels[0].mask != 0 ? ChannelValue(pixel, channels[0]) : 0;
+      out[1] = channels[1].mask != 0 ? ChannelValue(pixel, channels[1]) : 0;
+      out[2] = channels[2].mask != 0 ? ChannelValue(pixel, channels[2]) : 0;
+      out[3] = alpha ? ChannelValue(pixel, channels[3]) : 255;
+    }
+  }
+}
+
+std::string DecodeUncompressed(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
+  // Rows are padded to whole 4-byte words; width is at most 2^14, so none of this wraps.
+  const std::size_t stride = (std::size_t{layout.width} * layout.bits + 31) / 32 * 4;
+  const std::size_t needed = stride * layout.height;
+  const std::size_t available = bytes.size() - layout.pixelOffset;
+  if (needed > available) {
+    return "BMP pixel data cut short: " + std::to_string(available) + " of the " + std::to_string(needed) +
+           " bytes its rows need";
+  }
+  const bool indexed = layout.bits <= 8;
+  AllocateImage(image, layout.width, layout.height, indexed);
+  if (indexed) return DecodeIndexedRows(bytes, layout, stride, image);
+  DecodeTrueColourRows(bytes, layout, stride, image);
+  return "";
+}
+
+// RLE8 and RLE4: runs of one index, literal runs, and escapes for the end of
+// a row, the end of the picture and a move. Pixels that no run reaches keep
+// colour 0.
+std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
+  AllocateImage(image, layout.width, layout.height, true);
+  const bool rle8 = layout.compression == kCompressionRle8;
+  const std::string name = rle8 ? "RLE8" : "RLE4";
+  const uint32_t width = layout.width;
+  const uint32_t height = layout.height;
+  std::size_t position = layout.pixelOffset;
+  uint32_t x = 0;
+  uint32_t fileRow = 0;
+
+  const auto available = [&](std::size_t count) { return bytes.size() - position >= count; };
+  const auto rowName = [&] { return std::to_string(RowFromTop(layout, fileRow)); };
+  // Checks that count pixels fit the current row; "" or the reason.
+  const auto runFits = [&](uint32_t count) -> std::string {
+    if (fileRow >= height) return name + " data passes the end of the picture";
+    if (count > width - x) return name + " run passes the end of row " + rowName();
+    return "";
+  };
+  // Stores one index at the cursor, which runFits has checked, and moves on.
+  const auto put = [&](uint32_t index) {
+    image.indices[std::size_t{RowFromTop(layout, fileRow)} * width + x] = static_cast<uint8_t>(index);
+    ++x;
+  };
+
+  while (true) {
+    if (!available(2)) {
+      // Data may end without the end-of-picture escape once every row is reached.
+      if (fileRow >= height || (fileRow == height - 1 && x == width)) break;
+      return name + " data cut short in row " + rowName();
+    }
+    const uint32_t count = bytes[position];
+    const uint32_t value = bytes[position + 1];
+    position += 2;
+    if (count > 0) {
+      const std::string problem = runFits(count);
+      if (!problem.empty()) return problem;
+      for (uint32_t i = 0; i < count; ++i) put(rle8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+    } else if (value == 0) {
+      x = 0;
+      if (fileRow < height) ++fileRow;
+    } else if (value == 1) {
+      break;
+    } else if (value == 2) {
+      if (!available(2)) return name + " data cut short in row " + rowName();
+      const uint32_t right = bytes[position];
+      const uint32_t up = bytes[position + 1];
+      position += 2;
+      if (fileRow >= height || right > width - x || up > height - 1 - fileRow) {
+        return name + " move passes the end of the picture";
+      }
+      x += right;
+      fileRow += up;
+    } else {
+      // A literal run of value indices, its bytes padded to an even count.
+      const std::size_t dataBytes = rle8 ? value : (value + 1) / 2;
+      const std::size_t padded = (dataBytes + 1) / 2 * 2;
+      std::string problem = runFits(value);
+      if (problem.empty() && !available(padded)) problem = name + " data cut short in row " + rowName();
+      if (!problem.empty()) return problem;
+      for (uint32_t i = 0; i < value; ++i) {
+        const uint32_t byte = bytes[position + (rle8 ? i : i / 2)];
+        put(rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 15));
+      }
+      position += padded;
+    }
+  }
+  return PaintIndexedImage(image);
+}
+
+}  // namespace
+
+bool LooksLikeBmp(std::span<const uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+
+DecodeResult DecodeBmp(std::span<const uint8_t> bytes) {
+  if (!LooksLikeBmp(bytes)) return RefuseImage("not a BMP file");
+  BmpLayout layout;
+  std::string problem = ReadLayout(bytes, layout);
+  if (!problem.empty()) return RefuseImage(problem);
+
+  DecodeResult result;
+  Image& image = result.image;
+  if (layout.bits <= 8) {
+    problem = ReadPalette(bytes, layout, image);
+    if (!problem.empty()) return RefuseImage(problem);
+  }
+  const bool runLengths = layout.compression == kCompressionRle8 || layout.compression == kCompressionRle4;
+  problem = runLengths ? DecodeRunLengths(bytes, layout, image) : DecodeUncompressed(bytes, layout, image);
+  if (!problem.empty()) return RefuseImage(problem);
+  image.hasAlpha = layout.bits > 8 && layout.channels[3].mask != 0;
+  result.decoded = true;
+  return result;
+}

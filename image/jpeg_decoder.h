@@ -1,0 +1,16 @@
+// JPEG decoder for the converter, through libjpeg-turbo.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "image/image.h"
+
+// True when the bytes begin with a JPEG start-of-image marker (FF D8 FF).
+bool LooksLikeJpeg(std::span<const uint8_t> bytes);
+
+// Decodes a whole JPEG file (baseline, extended, progressive or arithmetic
+// coded; grey, YCbCr or RGB) to opaque red, green, blue with libjpeg's
+// accurate integer transform and smooth upsampling. Data libjpeg finds corrupt
+// or cut short (even where it could go on), CMYK pictures, more than 500
+// progressive scans or more than 1 GiB of decoder memory are refused.
+DecodeResult DecodeJpeg(std::span<const uint8_t> bytes);

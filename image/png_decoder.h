@@ -1,0 +1,17 @@
+// PNG decoder for the converter, through libpng.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "image/image.h"
+
+// True when the bytes begin with the 8-byte PNG signature.
+bool LooksLikePng(std::span<const uint8_t> bytes);
+
+// Decodes a whole PNG file of any colour type and depth, interlaced or not:
+// 16-bit samples rounded to 8 bits, transparency (alpha or tRNS) into alpha,
+// sample values as stored (no gamma correction). A palette picture keeps its
+// palette and indices. A bad chunk, a bad checksum (any chunk), an index past
+// the palette or a file cut short before its end chunk is refused, with
+// libpng's message where libpng found the fault.
+DecodeResult DecodePng(std::span<const uint8_t> bytes);

@@ -1,0 +1,38 @@
+// Reads a picture file whole, for the decoders, which take bytes.
+#include "image/read_file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+std::string ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return std::strerror(errno);
+  std::string problem;
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "not a plain file";
+  } else if (static_cast<uint64_t>(status.st_size) > kMaxImageFileBytes) {
+    problem = "file larger than any picture huesmith-convert reads";
+  } else {
+    try {
+      bytes.resize(static_cast<std::size_t>(status.st_size));
+      const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+      if (std::ferror(file) != 0) problem = std::strerror(errno);
+      bytes.resize(got);  // a file cut short meanwhile is taken as it now stands
+    } catch (const std::bad_alloc&) {
+      problem = "not enough memory to read the file";
+    }
+  }
+  std::fclose(file);
+  if (!problem.empty()) bytes.clear();
+  return problem;
+}
