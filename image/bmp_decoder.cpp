@@ -264,12 +264,14 @@ std::string DecodeUncompressed(std::span<const uint8_t> bytes, const BmpLayout& 
 
 // RLE8 and RLE4: runs of one index, literal runs, and escapes for the end of
 // a row, the end of the picture and a move. Pixels that no run reaches keep
-// colour 0.
+// colour 0. A row holds as many pixels as its stored form with padding:
+// writers (ImageMagick's default 8-bit BMP among them) encode the padding
+// too, and those pixels are dropped; a run past them is refused.
 std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
   AllocateImage(image, layout.width, layout.height, true);
   const bool rle8 = layout.compression == kCompressionRle8;
   const std::string name = rle8 ? "RLE8" : "RLE4";
-  const uint32_t width = layout.width;
+  const uint32_t width = (layout.width * layout.bits + 31) / 32 * 32 / layout.bits;
   const uint32_t height = layout.height;
   std::size_t position = layout.pixelOffset;
   uint32_t x = 0;
@@ -285,14 +287,14 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
   };
   // Stores one index at the cursor, which runFits has checked, and moves on.
   const auto put = [&](uint32_t index) {
-    image.indices[std::size_t{RowFromTop(layout, fileRow)} * width + x] = static_cast<uint8_t>(index);
+    if (x < layout.width) image.indices[std::size_t{RowFromTop(layout, fileRow)} * layout.width + x] = static_cast<uint8_t>(index);
     ++x;
   };
 
   while (true) {
     if (!available(2)) {
       // Data may end without the end-of-picture escape once every row is reached.
-      if (fileRow >= height || (fileRow == height - 1 && x == width)) break;
+      if (fileRow >= height || (fileRow == height - 1 && x >= layout.width)) break;
       return name + " data cut short in row " + rowName();
     }
     const uint32_t count = bytes[position];
