@@ -294,6 +294,8 @@ std::vector<uint8_t> MakePngFile(const Image& image, bool interlaced) {
   png_infop info = png_create_info_struct(png);
   if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) std::abort();
   png_set_write_fn(png, &out, AppendToVector, nullptr);
+  // Indices past the palette are written as given, for the tests that need them.
+  png_set_check_for_invalid_index(png, 0);
   const bool indexed = !image.indices.empty();
   png_set_IHDR(png, info, image.width, image.height, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
                interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
