@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -209,6 +210,10 @@ std::string DecodeIndexedRows(std::span<const uint8_t> bytes, const BmpLayout& l
     const uint8_t* row = bytes.data() + layout.pixelOffset + fileRow * stride;
     const uint32_t y = RowFromTop(layout, fileRow);
     uint8_t* out = image.indices.data() + std::size_t{y} * layout.width;
+    if (bits == 8) {
+      std::memcpy(out, row, layout.width);
+      continue;
+    }
     for (uint32_t x = 0; x < layout.width; ++x) {
       // Pixels are packed from the high bits of each byte down.
       const uint32_t bit = x * bits;
@@ -222,22 +227,23 @@ void DecodeTrueColourRows(std::span<const uint8_t> bytes, const BmpLayout& layou
                           Image& image) {
   const std::array<Channel, 4>& channels = layout.channels;
   const bool alpha = channels[3].mask != 0;
+  const std::size_t pixelBytes = layout.bits / 8;
   for (uint32_t fileRow = 0; fileRow < layout.height; ++fileRow) {
-    const uint8_t* row = bytes.data() + layout.pixelOffset + fileRow * stride;
+    const uint8_t* in = bytes.data() + layout.pixelOffset + fileRow * stride;
     uint8_t* out = image.rgba.data() + std::size_t{RowFromTop(layout, fileRow)} * layout.width * 4;
-    for (uint32_t x = 0; x < layout.width; ++x, out += 4) {
-      if (layout.bits == 24) {
-        const uint8_t* pixel = row + 3 * std::size_t{x};
-        out[0] = pixel[2];
-        out[1] = pixel[1];
-        out[2] = pixel[0];
+    const uint8_t* const end = out + std::size_t{layout.width} * 4;
+    if (layout.bits == 24) {
+      for (; out < end; out += 4, in += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
         out[3] = 255;
-        continue;
       }
-      const std::size_t at = std::size_t{x} * (layout.bits / 8);
-      const uint32_t pixel = layout.bits == 16 ? uint32_t{row[at]} | uint32_t{row[at + 1]} << 8
-                                               : uint32_t{row[at]} | uint32_t{row[at + 1]} << 8 |
-                                                     uint32_t{row[at + 2]} << 16 | uint32_t{row[at + 3]} << 24;
+      continue;
+    }
+    for (; out < end; out += 4, in += pixelBytes) {
+      uint32_t pixel = uint32_t{in[0]} | uint32_t{in[1]} << 8;
+      if (pixelBytes == 4) pixel |= uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
       out[0] = channels[0].mask != 0 ? ChannelValue(pixel, channels[0]) : 0;
       out[1] = channels[1].mask != 0 ? ChannelValue(pixel, channels[1]) : 0;
       out[2] = channels[2].mask != 0 ? ChannelValue(pixel, channels[2]) : 0;
@@ -271,50 +277,56 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
   AllocateImage(image, layout.width, layout.height, true);
   const bool rle8 = layout.compression == kCompressionRle8;
   const std::string name = rle8 ? "RLE8" : "RLE4";
-  const uint32_t width = (layout.width * layout.bits + 31) / 32 * 32 / layout.bits;
+  const uint32_t rowPixels = (layout.width * layout.bits + 31) / 32 * 32 / layout.bits;  // padding included
   const uint32_t height = layout.height;
   std::size_t position = layout.pixelOffset;
   uint32_t x = 0;
   uint32_t fileRow = 0;
 
   const auto available = [&](std::size_t count) { return bytes.size() - position >= count; };
-  const auto rowName = [&] { return std::to_string(RowFromTop(layout, fileRow)); };
-  // Checks that count pixels fit the current row; "" or the reason.
-  const auto runFits = [&](uint32_t count) -> std::string {
+  const auto cutShort = [&] { return name + " data cut short in row " + std::to_string(RowFromTop(layout, fileRow)); };
+  const auto fits = [&](uint32_t count) { return fileRow < height && count <= rowPixels - x; };
+  // Why count pixels do not fit the current row.
+  const auto misfit = [&] {
     if (fileRow >= height) return name + " data passes the end of the picture";
-    if (count > width - x) return name + " run passes the end of row " + rowName();
-    return "";
+    return name + " run passes the end of row " + std::to_string(RowFromTop(layout, fileRow));
   };
-  // Stores one index at the cursor, which runFits has checked, and moves on.
-  const auto put = [&](uint32_t index) {
-    if (x < layout.width) image.indices[std::size_t{RowFromTop(layout, fileRow)} * layout.width + x] = static_cast<uint8_t>(index);
-    ++x;
-  };
+  // Where the current row's pixels go, and how many of count from the cursor
+  // lie in the picture rather than in the padding.
+  const auto rowOut = [&] { return image.indices.data() + std::size_t{RowFromTop(layout, fileRow)} * layout.width; };
+  const auto inPicture = [&](uint32_t count) { return x >= layout.width ? 0 : std::min(count, layout.width - x); };
 
   while (true) {
     if (!available(2)) {
       // Data may end without the end-of-picture escape once every row is reached.
       if (fileRow >= height || (fileRow == height - 1 && x >= layout.width)) break;
-      return name + " data cut short in row " + rowName();
+      return cutShort();
     }
     const uint32_t count = bytes[position];
     const uint32_t value = bytes[position + 1];
     position += 2;
     if (count > 0) {
-      const std::string problem = runFits(count);
-      if (!problem.empty()) return problem;
-      for (uint32_t i = 0; i < count; ++i) put(rle8 ? value : (i % 2 == 0 ? value >> 4 : value & 15));
+      // A run: one index, or two alternating ones in RLE4.
+      if (!fits(count)) return misfit();
+      uint8_t* out = rowOut() + x;
+      const uint32_t stored = inPicture(count);
+      if (rle8) {
+        std::memset(out, static_cast<int>(value), stored);
+      } else {
+        for (uint32_t i = 0; i < stored; ++i) out[i] = static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 15);
+      }
+      x += count;
     } else if (value == 0) {
       x = 0;
       if (fileRow < height) ++fileRow;
     } else if (value == 1) {
       break;
     } else if (value == 2) {
-      if (!available(2)) return name + " data cut short in row " + rowName();
+      if (!available(2)) return cutShort();
       const uint32_t right = bytes[position];
       const uint32_t up = bytes[position + 1];
       position += 2;
-      if (fileRow >= height || right > width - x || up > height - 1 - fileRow) {
+      if (fileRow >= height || right > rowPixels - x || up > height - 1 - fileRow) {
         return name + " move passes the end of the picture";
       }
       x += right;
@@ -323,13 +335,17 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
       // A literal run of value indices, its bytes padded to an even count.
       const std::size_t dataBytes = rle8 ? value : (value + 1) / 2;
       const std::size_t padded = (dataBytes + 1) / 2 * 2;
-      std::string problem = runFits(value);
-      if (problem.empty() && !available(padded)) problem = name + " data cut short in row " + rowName();
-      if (!problem.empty()) return problem;
-      for (uint32_t i = 0; i < value; ++i) {
-        const uint32_t byte = bytes[position + (rle8 ? i : i / 2)];
-        put(rle8 ? byte : (i % 2 == 0 ? byte >> 4 : byte & 15));
+      if (!fits(value)) return misfit();
+      if (!available(padded)) return cutShort();
+      uint8_t* out = rowOut() + x;
+      const uint8_t* in = bytes.data() + position;
+      const uint32_t stored = inPicture(value);
+      if (rle8) {
+        std::memcpy(out, in, stored);
+      } else {
+        for (uint32_t i = 0; i < stored; ++i) out[i] = static_cast<uint8_t>(i % 2 == 0 ? in[i / 2] >> 4 : in[i / 2] & 15);
       }
+      x += value;
       position += padded;
     }
   }

@@ -1,8 +1,10 @@
 // The decoded picture record's helpers shared by the decoders.
 #include "image/image.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -35,18 +37,23 @@ void AllocateImage(Image& image, uint32_t width, uint32_t height, bool indexed) 
 std::string PaintIndexedImage(Image& image) {
   assert(image.indices.size() * 4 == image.rgba.size());
   const std::size_t entries = image.palette.size();
-  uint8_t* out = image.rgba.data();
-  for (std::size_t i = 0; i < image.indices.size(); ++i) {
-    const uint8_t index = image.indices[i];
-    if (index >= entries) {
+  assert(entries <= 256);
+  // Every byte value gets a colour, so the loop below needs no branch; the
+  // ones past the palette are found first.
+  std::array<std::array<uint8_t, 4>, 256> colours{};
+  std::copy(image.palette.begin(), image.palette.end(), colours.begin());
+  if (entries < 256) {
+    const auto past = std::find_if(image.indices.begin(), image.indices.end(),
+                                   [entries](uint8_t index) { return index >= entries; });
+    if (past != image.indices.end()) {
+      const std::size_t i = static_cast<std::size_t>(past - image.indices.begin());
       return "pixel (" + std::to_string(i % image.width) + ", " + std::to_string(i / image.width) + ") uses colour " +
-             std::to_string(index) + " of a " + std::to_string(entries) + "-colour palette";
+             std::to_string(*past) + " of a " + std::to_string(entries) + "-colour palette";
     }
-    const std::array<uint8_t, 4>& colour = image.palette[index];
-    out[0] = colour[0];
-    out[1] = colour[1];
-    out[2] = colour[2];
-    out[3] = colour[3];
+  }
+  uint8_t* out = image.rgba.data();
+  for (const uint8_t index : image.indices) {
+    std::memcpy(out, colours[index].data(), 4);
     out += 4;
   }
   return "";

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libsdl2-dev libpng-dev libgtest-dev
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libsdl2-dev libpng-dev libjpeg62-turbo-dev libstb-dev libgtest-dev
           libbenchmark-dev xvfb xdotool imagemagick python3 util-linux)
 missing=()
 for package in "${packages[@]}"; do
