@@ -71,7 +71,6 @@ bool IsTrueColourDepth(uint8_t bits) {
 
 bool Plausible(const TgaHeader& header) {
   const uint8_t type = BaseType(header);
-  if (header.imageType != type && header.imageType != type + kRunLengthFlag) return false;
   if (type < kColourMapped || type > kGrey || header.colourMapType > 1) return false;
   if ((header.descriptor & 0xC0) != 0 || header.width == 0 || header.height == 0) return false;
   if (header.colourMapType == 1 && (!IsTrueColourDepth(header.mapEntryBits) || header.mapLength == 0)) return false;
@@ -123,10 +122,12 @@ void ReadFiveBitColour(uint16_t value, uint8_t* out) {
   out[3] = 255;
 }
 
+// Only the entries that 8-bit pixel values reach are kept (a map may be longer).
 void ReadColourMap(std::span<const uint8_t> bytes, std::size_t start, const TgaHeader& header, Image& image) {
   const std::size_t entryBytes = BytesPer(header.mapEntryBits);
-  image.palette.resize(header.mapLength);
-  for (std::size_t i = 0; i < header.mapLength; ++i) {
+  const std::size_t reached = header.mapFirst > 255 ? 0 : std::min<std::size_t>(header.mapLength, 256 - header.mapFirst);
+  image.palette.resize(reached);
+  for (std::size_t i = 0; i < reached; ++i) {
     const uint8_t* entry = bytes.data() + start + i * entryBytes;
     std::array<uint8_t, 4>& colour = image.palette[i];
     if (entryBytes == 2) {

@@ -224,6 +224,16 @@ Built TgaMapFirstEntry() {
   return {MakeTgaFile(source, {.imageType = 1, .mapEntryBits = 24, .mapFirst = 5}), source};
 }
 
+// A map of 300 entries, of which 8-bit pixel values reach the first 256.
+Built TgaLongMap() {
+  Image source = MakeIndexedPattern(kWidth, kHeight, 12);
+  std::vector<uint8_t> file = MakeTgaFile(source, {.imageType = 1, .mapEntryBits = 24});
+  file.insert(file.begin() + 18 + 12 * 3, (300 - 12) * 3, uint8_t{0x40});
+  PatchBytes(file, 5, 300, 2);
+  source.palette.resize(256, {0x40, 0x40, 0x40, 255});
+  return {file, source};
+}
+
 Built TgaMap15() {
   const Image source = MakeIndexedPattern(kWidth, kHeight, 12);
   Image expected = source;
@@ -280,6 +290,7 @@ const BuiltCase kBuilt[] = {
     {"tga_colour_mapped_top_right_rle", TgaMappedTopRight},
     {"tga_colour_map_first_entry_5", TgaMapFirstEntry},
     {"tga_colour_map_of_15_bits", TgaMap15},
+    {"tga_colour_map_of_300_entries", TgaLongMap},
     {"tga_16bit_rle", Tga16Rle},
     {"tga_grey_rle", TgaGreyRle},
 };
