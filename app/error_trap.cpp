@@ -5,11 +5,11 @@
 #include <string>
 
 #include "app/program_flow.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/dos_error.h"
+#include "pc/dos_files.h"
+#include "pc/process.h"
+#include "pc/vga.h"
 
 // Nothing sets it back when a stage ends, so it always names the stage entered last.
 int AreaNumber = 0;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app/program_flow.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/keyboard.h"
+#include "pc/console.h"
+#include "pc/dos_files.h"
+#include "pc/keyboard.h"
 
 namespace {
 

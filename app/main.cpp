@@ -1,7 +1,7 @@
 // The program's entry: hands the command line and the display to the program flow.
 #include "app/program_flow.h"
-#include "platform/display.h"
-#include "platform/process.h"
+#include "host/display.h"
+#include "pc/process.h"
 
 int main(int argc, char** argv) {
   SetCommandLine(argc, argv);

@@ -12,11 +12,11 @@
 #include "editor/editor.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/dos_error.h"
+#include "pc/dos_files.h"
+#include "pc/process.h"
+#include "pc/vga.h"
 
 // The pictures to convert, collected once at start-up; position 0 stays unused.
 std::array<std::string, kMaxPictures + 1> PictureList;

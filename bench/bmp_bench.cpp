@@ -15,8 +15,8 @@
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/vga.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/dos_error.h"
+#include "pc/dos_files.h"
+#include "pc/keyboard.h"
+#include "pc/vga.h"
 
 namespace {
 

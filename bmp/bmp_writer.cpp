@@ -14,8 +14,8 @@
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
+#include "pc/console.h"
+#include "pc/dos_files.h"
 
 // The name of the version the last save wrote, or "" when no name was free.
 std::string LastSavedVersion;

@@ -9,9 +9,9 @@
 #include "editor/help_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "pc/keyboard.h"
+#include "pc/process.h"
+#include "pc/vga.h"
 
 namespace {
 constexpr uint8_t kNormalSelectorColour = 6;

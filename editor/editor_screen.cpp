@@ -10,7 +10,7 @@
 #include "editor/editor.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/vga.h"
+#include "pc/vga.h"
 
 namespace {
 

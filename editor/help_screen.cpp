@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
 
 namespace {
 

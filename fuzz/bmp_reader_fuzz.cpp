@@ -16,11 +16,11 @@
 #include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
 #include "bmp/picture.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/key_script.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/dos_error.h"
+#include "pc/dos_files.h"
+#include "host/key_script.h"
+#include "pc/vga.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "palette/brightness.h"
 #include "palette/engine_paths.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/vga.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

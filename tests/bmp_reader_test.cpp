@@ -14,9 +14,9 @@
 #include "bmp/bmp_reader.h"
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
-#include "platform/console.h"
-#include "platform/dos_error.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/dos_error.h"
+#include "pc/vga.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/console.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/vga.h"
 #include "tests/test_support.h"
 
 namespace {

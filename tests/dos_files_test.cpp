@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos_error.h"
-#include "platform/dos_files.h"
-#include "platform/file_faults.h"
+#include "pc/dos_error.h"
+#include "pc/dos_files.h"
+#include "pc/file_faults.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "editor/editor_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/vga.h"
+#include "pc/vga.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "editor/editor.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "pc/process.h"
+#include "pc/vga.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "app/error_trap.h"
 #include "app/program_flow.h"
-#include "platform/console.h"
-#include "platform/file_faults.h"
+#include "pc/console.h"
+#include "pc/file_faults.h"
 #include "tests/test_support.h"
 
 namespace {

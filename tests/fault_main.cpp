@@ -15,9 +15,9 @@
 #include <string_view>
 
 #include "app/program_flow.h"
-#include "platform/display.h"
-#include "platform/file_faults.h"
-#include "platform/process.h"
+#include "host/display.h"
+#include "pc/file_faults.h"
+#include "pc/process.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "host/display.h"
+#include "pc/keyboard.h"
+#include "host/screen_render.h"
+#include "pc/vga.h"
 #include "test_support.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/key_script.h"
+#include "host/key_script.h"
 
 namespace {
 

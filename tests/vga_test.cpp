@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <set>
 
-#include "platform/console.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "host/screen_render.h"
+#include "pc/vga.h"
 
 namespace {
 

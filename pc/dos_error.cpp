@@ -1,4 +1,4 @@
 // The DOS error of a failed platform operation.
-#include "platform/dos_error.h"
+#include "pc/dos_error.h"
 
 void RaiseDosError(int number) { throw DosError{number}; }

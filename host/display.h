@@ -2,7 +2,7 @@
 // host's keys in. Linked once per program (a window, or a key script).
 // Only the keyboard and process services call these.
 #pragma once
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 
 // Makes the display ready; called once before anything is drawn.
 void StartDisplay();

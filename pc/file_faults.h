@@ -1,7 +1,7 @@
 // Counted faults in the file services, for tests only. The shipped programs
 // never set these: with FileFaultAt at 0 every operation runs as usual.
 //
-// Every operation of platform/dos_files.h adds one to FileOperationCount as it
+// Every operation of pc/dos_files.h adds one to FileOperationCount as it
 // starts: FindFirstFile, FindNextFile, CurrentDirectory, MakeDirectory,
 // ChangeDirectory, DeleteFiles, OpenBinaryForReading, CreateBinaryFile,
 // ReadBytes, WriteBytes, FileLength, FilePosition, CloseFile,

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/vga.h"
+#include "pc/vga.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // DOS-style file services on a POSIX host: names resolved ignoring case,
 // DOS wildcards, one buffered binary file, and errno mapped to DOS numbers.
-#include "platform/dos_files.h"
+#include "pc/dos_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <source_location>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/file_faults.h"
+#include "pc/dos_error.h"
+#include "pc/file_faults.h"
 
 long FileOperationCount = 0;
 long FileFaultAt = 0;

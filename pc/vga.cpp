@@ -1,9 +1,9 @@
 // The emulated VGA adapter's state and the graphics kit operations on it.
-#include "platform/vga.h"
+#include "pc/vga.h"
 
 #include <cstddef>
 
-#include "platform/console.h"
+#include "pc/console.h"
 
 std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen{};
 std::array<DacColour, 256> DacRegisters{};

@@ -1,7 +1,7 @@
 // The keyboard service: waits for and polls keys through the display module.
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 
-#include "platform/display.h"
+#include "host/display.h"
 
 namespace {
 

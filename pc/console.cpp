@@ -1,12 +1,12 @@
 // The text console: the 80x25 screen with its cursor and colours, printing
 // with the placement rules of the PC console, and line input.
-#include "platform/console.h"
+#include "pc/console.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/keyboard.h"
+#include "pc/keyboard.h"
 
 std::array<TextCell, kTextColumns * kTextRows> TextScreen = [] {
   std::array<TextCell, kTextColumns * kTextRows> blank{};

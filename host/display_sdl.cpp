@@ -1,7 +1,7 @@
 // The window display: shows the emulated PC screen in one SDL2 window, scaled
 // into the largest 4:3 area that fits, and turns the host's key presses into
 // PC keys. The only file of the program that talks to SDL.
-#include "platform/display.h"
+#include "host/display.h"
 
 #include <SDL.h>
 
@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/keyboard.h"
+#include "pc/process.h"
+#include "host/screen_render.h"
+#include "pc/vga.h"
 
 namespace {
 

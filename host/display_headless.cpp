@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/display.h"
-#include "platform/key_script.h"
-#include "platform/process.h"
-#include "platform/screen_render.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "host/display.h"
+#include "host/key_script.h"
+#include "pc/process.h"
+#include "host/screen_render.h"
+#include "pc/vga.h"
 
 namespace {
 

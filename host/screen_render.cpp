@@ -1,10 +1,10 @@
 // Renders the emulated screen as host pixels, for the window and the screenshots.
-#include "platform/screen_render.h"
+#include "host/screen_render.h"
 
 #include <cstddef>
 
-#include "platform/console.h"
-#include "platform/vga.h"
+#include "pc/console.h"
+#include "pc/vga.h"
 
 const std::array<uint32_t, 16> kTextColours = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -1,6 +1,6 @@
 // The headless program's key script: bytes of standard input turned into keys,
 // screenshots and text dumps.
-#include "platform/key_script.h"
+#include "host/key_script.h"
 
 #include <array>
 #include <cstddef>

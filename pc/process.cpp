@@ -1,10 +1,10 @@
 // The process: the command line it was started with, its window caption and its end.
-#include "platform/process.h"
+#include "pc/process.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/display.h"
+#include "host/display.h"
 
 std::string WindowCaption;
 
