@@ -16,6 +16,7 @@
 #include "pc/dos_error.h"
 #include "pc/dos_files.h"
 #include "pc/process.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 
 // The pictures to convert, collected once at start-up; position 0 stays unused.

@@ -44,7 +44,6 @@ struct BenchFolder {
 // A 320x200 picture in memory with a pattern that uses every colour, saved
 // through an identity ColourMap with the game palette.
 void PrepareCurrentPicture() {
-  TranscriptToStandardOutput = false;
   PrepareTextDrawing();
   LoadReferencePalette();
   Picture& picture = CurrentPictureData;

@@ -15,12 +15,12 @@
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/console.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 
 namespace {
 
 void PrepareEngineInputs() {
-  TranscriptToStandardOutput = false;
   PrepareTextDrawing();
   LoadRomFont();
   LoadPresetMasks();

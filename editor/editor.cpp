@@ -1,5 +1,6 @@
 #include "editor/editor.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -188,11 +189,11 @@ void ExtendedCommand(uint8_t scanCode) {
   }
 }
 
-// Waits for the next key as PollKey gives it: one character, or "\0" and a scan code.
-std::string NextKey() {
-  std::string key;
-  while (key.empty()) key = PollKey();
-  return key;
+// Waits for the next key by polling, as the editor's loop always has.
+Key NextKey() {
+  std::optional<Key> key;
+  while (!key) key = PollKey();
+  return *key;
 }
 
 }  // namespace
@@ -205,7 +206,7 @@ void ResetEditorMode() {
 }
 
 void FlushKeys() {
-  while (!PollKey().empty()) {
+  while (PollKey()) {
   }
 }
 
@@ -214,12 +215,12 @@ EditorResult RunEditor() {
   SetCaption();
   for (;;) {
     FlushKeys();
-    const std::string key = NextKey();
+    const Key key = NextKey();
     std::string note;
-    if (key[0] == '\0') {
-      if (key.size() > 1) ExtendedCommand(static_cast<uint8_t>(key[1]));
+    if (key.character == 0) {
+      ExtendedCommand(key.scanCode);
     } else {
-      switch (key[0]) {
+      switch (key.character) {
         case '0': ChangeBrightness(0); break;
         case ' ': ToggleMarker(); break;
         case 'S':

@@ -1,15 +1,76 @@
-// The display module: shows the emulated screen on the host and brings the
-// host's keys in. Linked once per program (a window, or a key script).
-// Only the keyboard and process services call these.
+// The display interface: shows the emulated PC's screen on the host and
+// brings the host's keys in. Linked once per program (a window, or a key
+// script). The PC hands over everything the host needs in a Frame, so the
+// host drivers know nothing of the PC's modules.
 #pragma once
-#include "pc/keyboard.h"
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host/key.h"
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+
+enum class VideoMode { Text, Graphics };
+
+// One colour register: three 6-bit levels 0..63.
+struct DacColour {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+
+// One character cell: the character code and its attribute (background * 16 + foreground).
+struct TextCell {
+  uint8_t character;
+  uint8_t attribute;
+};
+
+// The 8x8 pattern of a character, top row first, bit 7 leftmost.
+using CharacterPattern = std::array<uint8_t, 8>;
+
+// The screen as it stands, seen through the PC's own state; valid while
+// that state is not changed.
+struct Frame {
+  VideoMode mode;
+  // Pixel (x, y) of the graphics screen at 320 * y + x, and the colour registers.
+  std::span<const uint8_t, kScreenWidth * kScreenHeight> graphics;
+  std::span<const DacColour, 256> colours;
+  // Row r, column c of the text screen at 80 * (r - 1) + c - 1, and the
+  // patterns of its characters.
+  std::span<const TextCell, kTextColumns * kTextRows> text;
+  std::span<const CharacterPattern, 256> font;
+  int cursorRow;     // 1..25
+  int cursorColumn;  // 1..80
+  bool cursorVisible;
+  // What the window title shows besides the program's name (picture, mode,
+  // brightness, last save).
+  std::string_view caption;
+};
+
+// What the host's keyboard gave.
+struct HostInput {
+  enum class Kind { Key, Nothing, EndProgram };
+  Kind kind;
+  Key key;     // for Key
+  int status;  // for EndProgram: the exit status the host asks for
+};
 
 // Makes the display ready; called once before anything is drawn.
 void StartDisplay();
-// Shows the current screen (text or graphics) as it stands now.
-void PresentScreen();
-// The next key from the host. waitMilliseconds < 0 waits for one; otherwise
-// returns false if none arrives within that time (a key loop's poll).
-bool FetchKey(Key& key, int waitMilliseconds);
+// Shows the frame (text or graphics) as it stands now.
+void PresentScreen(const Frame& frame);
+// The next key from the host, with the frame on show meanwhile.
+// waitMilliseconds < 0 waits for one; otherwise Nothing comes when none
+// arrives within that time (a key loop's poll). EndProgram comes when the
+// host ends the run: the window was closed (0), the key script ran out (3).
+HostInput FetchKey(const Frame& frame, int waitMilliseconds);
+// One character the console writes, '\n' where the cursor moves to a new
+// line; the headless display passes them to standard output.
+void Transcribe(char character);
 // Called by EndProgram just before the process ends with this status.
-void StopDisplay(int status);
+void StopDisplay(const Frame& frame, int status);

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "pc/console.h"
 #include "host/display.h"
+#include "host/display_headless.h"
 #include "host/key_script.h"
-#include "pc/process.h"
 #include "host/screen_render.h"
-#include "pc/vga.h"
+
+bool TranscriptToStandardOutput = false;
 
 namespace {
 
@@ -83,23 +83,23 @@ void ReportUnwritable(const std::string& path) {
 
 // The screen as it stands: 320x200 indexed through the colour registers in
 // graphics mode, the text screen as the window shows it (without the cursor) in text mode.
-void WriteScreenshot(const std::string& path) {
+void WriteScreenshot(const Frame& frame, const std::string& path) {
   std::FILE* file = CreateOutput(path);
   if (file == nullptr) {
     ReportUnwritable(path);
     return;
   }
   bool written = false;
-  if (CurrentMode == VideoMode::Graphics) {
+  if (frame.mode == VideoMode::Graphics) {
     std::array<png_color, 256> palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
-      palette[i] = png_color{HostLevel(DacRegisters[i].red), HostLevel(DacRegisters[i].green),
-                             HostLevel(DacRegisters[i].blue)};
+      palette[i] = png_color{HostLevel(frame.colours[i].red), HostLevel(frame.colours[i].green),
+                             HostLevel(frame.colours[i].blue)};
     }
-    written = WritePng(file, kScreenWidth, kScreenHeight, GraphicsScreen.data(), kScreenWidth,
+    written = WritePng(file, kScreenWidth, kScreenHeight, frame.graphics.data(), kScreenWidth,
                        palette.data());
   } else {
-    const std::vector<uint32_t> pixels = RenderTextScreen(false);
+    const std::vector<uint32_t> pixels = RenderTextScreen(frame, false);
     std::vector<uint8_t> rgb;
     rgb.reserve(pixels.size() * 3);
     for (const uint32_t pixel : pixels) {
@@ -116,12 +116,12 @@ void WriteScreenshot(const std::string& path) {
 }
 
 // The 25 rows of the text screen's characters, trailing blanks removed, one line each.
-void WriteTextDump(const std::string& path) {
+void WriteTextDump(const Frame& frame, const std::string& path) {
   std::string text;
   for (int row = 0; row < kTextRows; ++row) {
     std::string line;
     for (int column = 0; column < kTextColumns; ++column) {
-      line += static_cast<char>(TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
+      line += static_cast<char>(frame.text[static_cast<std::size_t>(row * kTextColumns + column)].character);
     }
     line.erase(line.find_last_not_of(' ') + 1);
     text += line;
@@ -139,13 +139,13 @@ void WriteTextDump(const std::string& path) {
 }
 
 // Carries out the screenshot and text items that stand next in the script.
-void WriteDueOutputs() {
+void WriteDueOutputs(const Frame& frame) {
   while (NextItem < Script.size() && Script[NextItem].kind != ScriptItemKind::Key) {
     const ScriptItem& item = Script[NextItem++];
     if (item.kind == ScriptItemKind::Shot) {
-      WriteScreenshot(item.path);
+      WriteScreenshot(frame, item.path);
     } else {
-      WriteTextDump(item.path);
+      WriteTextDump(frame, item.path);
     }
   }
 }
@@ -183,22 +183,25 @@ void StartDisplay() {
   TranscriptToStandardOutput = true;
 }
 
-void PresentScreen() {}
+void PresentScreen(const Frame& /*frame*/) {}
 
-bool FetchKey(Key& key, int waitMilliseconds) {
-  WriteDueOutputs();
+HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
+  WriteDueOutputs(frame);
   if (NextItem >= Script.size()) {
     std::fflush(stdout);
     std::fputs("huesmith-headless: key script ended\n", stderr);
-    EndProgram(3);
+    return HostInput{HostInput::Kind::EndProgram, Key{0, 0}, 3};
   }
   if (waitMilliseconds >= 0 && !FoundEmpty) {
     FoundEmpty = true;
-    return false;
+    return HostInput{HostInput::Kind::Nothing, Key{0, 0}, 0};
   }
   FoundEmpty = false;
-  key = Script[NextItem++].key;
-  return true;
+  return HostInput{HostInput::Kind::Key, Script[NextItem++].key, 0};
 }
 
-void StopDisplay(int /*status*/) { WriteDueOutputs(); }
+void Transcribe(char character) {
+  if (TranscriptToStandardOutput) std::fputc(character, stdout);
+}
+
+void StopDisplay(const Frame& frame, int /*status*/) { WriteDueOutputs(frame); }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #ifdef HUESMITH_TRACE_LATENCY
 #include <chrono>
@@ -19,11 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/console.h"
-#include "pc/keyboard.h"
-#include "pc/process.h"
+#include "host/key.h"
 #include "host/screen_render.h"
-#include "pc/vga.h"
 
 namespace {
 
@@ -202,10 +200,10 @@ int MillisecondsToNextBlink() {
   return static_cast<int>(kBlinkMilliseconds - SDL_GetTicks64() % kBlinkMilliseconds);
 }
 
-std::string WantedTitle() {
+std::string WantedTitle(const Frame& frame) {
   if (Closing) return kClosingTitle;
-  if (WindowCaption.empty()) return kProgramName;
-  std::string title = std::string(kProgramName) + " - " + WindowCaption;
+  if (frame.caption.empty()) return kProgramName;
+  std::string title = std::string(kProgramName) + " - " + std::string(frame.caption);
   // Picture names are bytes as typed; the host wants UTF-8 titles, so only plain ASCII goes through.
   for (char& character : title) {
     const unsigned char byte = static_cast<unsigned char>(character);
@@ -216,33 +214,33 @@ std::string WantedTitle() {
 
 // Compares the emulated screen with what the window shows; on a difference
 // takes the new state over and uploads its pixels. Returns true when it uploaded.
-bool UploadWhenChanged() {
-  const bool text = CurrentMode == VideoMode::Text;
-  const bool cursor = text && CursorVisible && CursorBlinkOn();
-  const int cursorRow = cursor ? CursorRow : 0;
-  const int cursorColumn = cursor ? CursorColumn : 0;
-  if (Shown.valid && Shown.mode == CurrentMode) {
+bool UploadWhenChanged(const Frame& frame) {
+  const bool text = frame.mode == VideoMode::Text;
+  const bool cursor = text && frame.cursorVisible && CursorBlinkOn();
+  const int cursorRow = cursor ? frame.cursorRow : 0;
+  const int cursorColumn = cursor ? frame.cursorColumn : 0;
+  if (Shown.valid && Shown.mode == frame.mode) {
     if (text && Shown.cursorRow == cursorRow && Shown.cursorColumn == cursorColumn &&
-        std::memcmp(Shown.text.data(), TextScreen.data(), sizeof(TextScreen)) == 0) {
+        std::memcmp(Shown.text.data(), frame.text.data(), frame.text.size_bytes()) == 0) {
       return false;
     }
-    if (!text && std::memcmp(Shown.graphics.data(), GraphicsScreen.data(), sizeof(GraphicsScreen)) == 0 &&
-        std::memcmp(Shown.colours.data(), DacRegisters.data(), sizeof(DacRegisters)) == 0) {
+    if (!text && std::memcmp(Shown.graphics.data(), frame.graphics.data(), frame.graphics.size_bytes()) == 0 &&
+        std::memcmp(Shown.colours.data(), frame.colours.data(), frame.colours.size_bytes()) == 0) {
       return false;
     }
   }
   Shown.valid = true;
-  Shown.mode = CurrentMode;
+  Shown.mode = frame.mode;
   if (text) {
-    Shown.text = TextScreen;
+    std::copy(frame.text.begin(), frame.text.end(), Shown.text.begin());
     Shown.cursorRow = cursorRow;
     Shown.cursorColumn = cursorColumn;
-    const std::vector<uint32_t> pixels = RenderTextScreen(cursor);
+    const std::vector<uint32_t> pixels = RenderTextScreen(frame, cursor);
     SDL_UpdateTexture(TextTexture, nullptr, pixels.data(), kTextPixelWidth * 4);
   } else {
-    Shown.graphics = GraphicsScreen;
-    Shown.colours = DacRegisters;
-    const std::vector<uint32_t> pixels = RenderGraphicsScreen();
+    std::copy(frame.graphics.begin(), frame.graphics.end(), Shown.graphics.begin());
+    std::copy(frame.colours.begin(), frame.colours.end(), Shown.colours.begin());
+    const std::vector<uint32_t> pixels = RenderGraphicsScreen(frame);
     SDL_UpdateTexture(GraphicsTexture, nullptr, pixels.data(), kScreenWidth * 4);
   }
   return true;
@@ -363,11 +361,11 @@ EventResult HandleEvent(const SDL_Event& event, Key& key) {
   }
 }
 
-// The window was closed: the program ends at once. Nothing unsaved is ever
-// written, so nothing is lost.
-[[noreturn]] void EndOnClose() {
+// The window was closed: the program ends at once with status 0. Nothing
+// unsaved is ever written, so nothing is lost.
+HostInput EndOnClose() {
   CloseRequested = true;
-  EndProgram(0);
+  return HostInput{HostInput::Kind::EndProgram, Key{0, 0}, 0};
 }
 
 bool IsModifierOnly(SDL_Keycode sym) {
@@ -392,7 +390,7 @@ bool IsModifierOnly(SDL_Keycode sym) {
 
 // Keeps the last screen up, titled so the user knows what closes it, until a
 // key is pressed or the window is closed.
-void WaitForClosingKey() {
+void WaitForClosingKey(const Frame& frame) {
   Closing = true;
   // Keys typed before the last screen appeared must not close it unseen.
   SDL_PumpEvents();
@@ -400,7 +398,7 @@ void WaitForClosingKey() {
   PendingText.clear();
   FrameStale = true;
   for (;;) {
-    PresentScreen();
+    PresentScreen(frame);
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, MillisecondsToNextBlink()) == 0) continue;
     if (event.type == SDL_QUIT) return;
@@ -445,10 +443,10 @@ void StartDisplay() {
   SDL_RenderPresent(Renderer);
 }
 
-void PresentScreen() {
+void PresentScreen(const Frame& frame) {
   if (Window == nullptr) return;
   TracePresentBegins();
-  const bool uploaded = UploadWhenChanged();
+  const bool uploaded = UploadWhenChanged(frame);
   if (uploaded) TraceUploaded();
   if (uploaded || FrameStale) {
     DrawFrame();
@@ -456,17 +454,18 @@ void PresentScreen() {
   }
   if (uploaded) TraceFrameShown();
   // The title follows the frame, so a new title means the screen it describes is up.
-  std::string title = WantedTitle();
+  std::string title = WantedTitle(frame);
   if (title != ShownTitle) {
     SDL_SetWindowTitle(Window, title.c_str());
     ShownTitle = std::move(title);
   }
 }
 
-bool FetchKey(Key& key, int waitMilliseconds) {
+HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
+  Key key{0, 0};
   if (TakePendingKey(key)) {
     TraceKeyFetched();
-    return true;
+    return HostInput{HostInput::Kind::Key, key, 0};
   }
   const uint64_t start = SDL_GetTicks64();
   for (;;) {
@@ -479,26 +478,29 @@ bool FetchKey(Key& key, int waitMilliseconds) {
       const uint64_t elapsed = SDL_GetTicks64() - start;
       const uint64_t wait = static_cast<uint64_t>(waitMilliseconds);
       got = elapsed < wait ? SDL_WaitEventTimeout(&event, static_cast<int>(wait - elapsed)) : SDL_PollEvent(&event);
-      if (got == 0 && elapsed >= wait) return false;
+      if (got == 0 && elapsed >= wait) return HostInput{HostInput::Kind::Nothing, key, 0};
     }
     if (got != 0) {
       switch (HandleEvent(event, key)) {
         case EventResult::KeyReady:
           TraceKeyFetched();
-          return true;
+          return HostInput{HostInput::Kind::Key, key, 0};
         case EventResult::Close:
-          EndOnClose();
+          return EndOnClose();
         case EventResult::Nothing:
           break;
       }
     }
-    PresentScreen();
+    PresentScreen(frame);
   }
 }
 
 // Every way out keeps its last screen up the same way, whatever the status.
-void StopDisplay(int /*status*/) {
+void StopDisplay(const Frame& frame, int /*status*/) {
   if (Window == nullptr) return;
-  if (!CloseRequested) WaitForClosingKey();
+  if (!CloseRequested) WaitForClosingKey(frame);
   ShutDown();
 }
+
+// The window has no transcript: the console's output is on its screen.
+void Transcribe(char /*character*/) {}

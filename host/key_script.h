@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/keyboard.h"
+#include "host/key.h"
 
 enum class ScriptItemKind { Key, Shot, Text };
 
@@ -17,6 +17,3 @@ struct ScriptItem {
 // Turns the bytes of a key script into its items. Returns false and names
 // the offending token in badToken when the script holds an unknown token.
 bool ParseKeyScript(std::string_view bytes, std::vector<ScriptItem>& items, std::string& badToken);
-
-// Headless display only: replaces the remaining script (for tests in process).
-void LoadKeyScript(std::vector<ScriptItem> items);

@@ -3,9 +3,6 @@
 
 #include <cstddef>
 
-#include "pc/console.h"
-#include "pc/vga.h"
-
 const std::array<uint32_t, 16> kTextColours = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -24,16 +21,16 @@ uint8_t HostLevel(uint8_t level) {
   return level >= 63 ? 255 : static_cast<uint8_t>((255 * level + 31) / 63);
 }
 
-std::vector<uint32_t> RenderTextScreen(bool showCursor) {
+std::vector<uint32_t> RenderTextScreen(const Frame& frame, bool showCursor) {
   std::vector<uint32_t> pixels(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell cell = TextScreen[static_cast<std::size_t>(row * kTextColumns + column)];
+      const TextCell cell = frame.text[static_cast<std::size_t>(row * kTextColumns + column)];
       const uint32_t foreground = kTextColours[cell.attribute & 15];
       const uint32_t background = kTextColours[cell.attribute >> 4];
-      const auto& pattern = RomFont[cell.character];
+      const CharacterPattern& pattern = frame.font[cell.character];
       const bool cursorHere =
-          showCursor && CursorVisible && row + 1 == CursorRow && column + 1 == CursorColumn;
+          showCursor && frame.cursorVisible && row + 1 == frame.cursorRow && column + 1 == frame.cursorColumn;
       for (int y = 0; y < kCellHeight; ++y) {
         const uint8_t bits = pattern[static_cast<std::size_t>(y / 2)];
         // The cursor is an underline over the cell's two bottom pixel rows.
@@ -50,16 +47,16 @@ std::vector<uint32_t> RenderTextScreen(bool showCursor) {
   return pixels;
 }
 
-std::vector<uint32_t> RenderGraphicsScreen() {
+std::vector<uint32_t> RenderGraphicsScreen(const Frame& frame) {
   std::array<uint32_t, 256> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacColour c = DacRegisters[i];
+    const DacColour c = frame.colours[i];
     colours[i] = static_cast<uint32_t>(HostLevel(c.red)) << 16 |
                  static_cast<uint32_t>(HostLevel(c.green)) << 8 | HostLevel(c.blue);
   }
-  std::vector<uint32_t> pixels(GraphicsScreen.size());
+  std::vector<uint32_t> pixels(frame.graphics.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = colours[GraphicsScreen[i]];
+    pixels[i] = colours[frame.graphics[i]];
   }
   return pixels;
 }

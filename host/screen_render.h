@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/display.h"
+
 constexpr int kTextPixelWidth = 640;   // 80 cells of 8 pixels
 constexpr int kTextPixelHeight = 400;  // 25 cells of 16 pixels
 
@@ -13,7 +15,7 @@ extern const std::array<uint32_t, 16> kTextColours;
 
 // The host intensity 0..255 of a 6-bit level: (255 * level + 31) / 63.
 uint8_t HostLevel(uint8_t level);
-// The text screen as 640x400 pixels 0xRRGGBB; the cursor is drawn when showCursor is set.
-std::vector<uint32_t> RenderTextScreen(bool showCursor);
-// The graphics screen as 320x200 pixels 0xRRGGBB through the colour registers.
-std::vector<uint32_t> RenderGraphicsScreen();
+// The frame's text screen as 640x400 pixels 0xRRGGBB; the cursor is drawn when showCursor is set.
+std::vector<uint32_t> RenderTextScreen(const Frame& frame, bool showCursor);
+// The frame's graphics screen as 320x200 pixels 0xRRGGBB through its colour registers.
+std::vector<uint32_t> RenderGraphicsScreen(const Frame& frame);

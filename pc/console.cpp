@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdio>
 
+#include "host/display.h"
 #include "pc/keyboard.h"
 
 std::array<TextCell, kTextColumns * kTextRows> TextScreen = [] {
@@ -18,7 +18,6 @@ int CursorColumn = 1;
 bool CursorVisible = true;
 int TextForeground = 7;
 int TextBackground = 0;
-bool TranscriptToStandardOutput = false;
 
 namespace {
 
@@ -34,12 +33,6 @@ TextCell& CellAt(int row, int column) {
   row = std::clamp(row, 1, kTextRows);
   column = std::clamp(column, 1, kTextColumns);
   return TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
-}
-
-void Transcribe(char character) {
-  if (TranscriptToStandardOutput) {
-    std::fputc(character, stdout);
-  }
 }
 
 // Moves every row up by one; the new bottom row is blank in the current colours.

@@ -6,14 +6,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int kTextColumns = 80;
-constexpr int kTextRows = 25;
-
-// One character cell: the character code and its attribute (background * 16 + foreground).
-struct TextCell {
-  uint8_t character;
-  uint8_t attribute;
-};
+#include "host/display.h"
 
 // Row r (1..25), column c (1..80) is cell (r - 1) * 80 + (c - 1).
 extern std::array<TextCell, kTextColumns * kTextRows> TextScreen;
@@ -25,7 +18,7 @@ extern bool CursorVisible;
 extern int TextForeground;
 extern int TextBackground;
 
-// Blanks the screen in the current colours; cursor to row 1, column 1. Writes nothing to the transcript.
+// Blanks the screen in the current colours; cursor to row 1, column 1. Transcribes nothing.
 void ClearScreen();
 // Colours 0..15 for later text.
 void SetTextColour(int foreground, int background);
@@ -47,7 +40,3 @@ void EndLine();
 std::string ReadLine(std::string_view prompt);
 // The first field of a typed line, as ReadLine returns it.
 std::string FirstField(std::string_view line);
-
-// Set by the headless display: every character the console writes also goes
-// to standard output, with a newline wherever the cursor moves to a new line.
-extern bool TranscriptToStandardOutput;

@@ -2,6 +2,8 @@
 #include "pc/keyboard.h"
 
 #include "host/display.h"
+#include "pc/frame.h"
+#include "pc/process.h"
 
 namespace {
 
@@ -12,29 +14,37 @@ bool LastPollWasEmpty = false;
 // How long a repeated empty poll waits for the next key event.
 constexpr int kIdlePollMilliseconds = 10;
 
+// The host's next key within the wait; the run ends here when the host ends it.
+std::optional<Key> FetchHostKey(const Frame& frame, int waitMilliseconds) {
+  const HostInput input = FetchKey(frame, waitMilliseconds);
+  switch (input.kind) {
+    case HostInput::Kind::Key:
+      return input.key;
+    case HostInput::Kind::EndProgram:
+      EndProgram(input.status);
+    case HostInput::Kind::Nothing:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Key WaitKeyPress() {
-  PresentScreen();
-  Key key{0, 0};
-  while (!FetchKey(key, -1)) {
-  }
+  const Frame frame = CurrentFrame();
+  PresentScreen(frame);
+  std::optional<Key> key;
+  while (!key) key = FetchHostKey(frame, -1);
   LastPollWasEmpty = false;
-  return key;
+  return *key;
 }
 
 char WaitKey() { return static_cast<char>(WaitKeyPress().character); }
 
-std::string PollKey() {
-  PresentScreen();
-  Key key{0, 0};
-  if (!FetchKey(key, LastPollWasEmpty ? kIdlePollMilliseconds : 0)) {
-    LastPollWasEmpty = true;
-    return "";
-  }
-  LastPollWasEmpty = false;
-  if (key.character == 0) {
-    return std::string{'\0', static_cast<char>(key.scanCode)};
-  }
-  return std::string(1, static_cast<char>(key.character));
+std::optional<Key> PollKey() {
+  const Frame frame = CurrentFrame();
+  PresentScreen(frame);
+  const std::optional<Key> key = FetchHostKey(frame, LastPollWasEmpty ? kIdlePollMilliseconds : 0);
+  LastPollWasEmpty = !key;
+  return key;
 }

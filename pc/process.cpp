@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "host/display.h"
+#include "pc/frame.h"
 
 std::string WindowCaption;
 
@@ -32,6 +33,6 @@ std::string CommandTail() {
 
 void EndProgram(int status) {
   std::fflush(stdout);
-  StopDisplay(status);
+  StopDisplay(CurrentFrame(), status);
   std::exit(status);
 }

@@ -1,5 +1,7 @@
 // The program's own 8x8 character set, drawn as text art so that every
 // glyph can be read and reviewed here, and its conversion into RomFont.
+#include "pc/rom_font.h"
+
 #include <array>
 #include <cstddef>
 #include <string_view>

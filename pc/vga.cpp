@@ -9,7 +9,7 @@ std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen{};
 std::array<DacColour, 256> DacRegisters{};
 VideoMode CurrentMode = VideoMode::Text;
 std::array<uint8_t, 8> BitMasks{};
-std::array<std::array<uint8_t, 8>, 256> RomFont{};
+std::array<CharacterPattern, 256> RomFont{};
 
 namespace {
 

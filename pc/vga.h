@@ -7,17 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr int kScreenWidth = 320;
-constexpr int kScreenHeight = 200;
-
-enum class VideoMode { Text, Graphics };
-
-// One colour register: three 6-bit levels 0..63.
-struct DacColour {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-};
+#include "host/display.h"
 
 // Pixel (x, y) is byte 320*y + x.
 extern std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen;
@@ -28,7 +18,7 @@ extern VideoMode CurrentMode;
 // Masks of the pattern bits for columns 0 to 7 (128 down to 1).
 extern std::array<uint8_t, 8> BitMasks;
 // The 8x8 patterns of every character code, top row first, bit 7 leftmost.
-extern std::array<std::array<uint8_t, 8>, 256> RomFont;
+extern std::array<CharacterPattern, 256> RomFont;
 
 // Loads BitMasks; the first thing the program does.
 void PrepareTextDrawing();
@@ -40,8 +30,6 @@ void SetTextMode();
 void PutPixel(int16_t x, int16_t y, uint8_t colour);
 // Fills rows y1..y2 inclusive, each from column x1 to x2 - 1.
 void FillBox(int x1, int y1, int x2, int y2, uint8_t colour);
-// Makes the 8x8 character patterns ready (RomFont).
-void LoadRomFont();
 // Draws each character as an 8x8 cell from (x, y): set bits in colour, clear
 // bits in background when background > 0; after each character the position
 // moves stepX right, and from column 320 on back to column 0 and stepY down.

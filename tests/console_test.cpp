@@ -8,6 +8,7 @@
 
 #include "pc/console.h"
 #include "pc/vga.h"
+#include "host/display_headless.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "editor/editor_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 
 namespace {

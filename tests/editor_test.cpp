@@ -18,6 +18,7 @@
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/process.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 

@@ -13,6 +13,7 @@
 #include "app/program_flow.h"
 #include "pc/console.h"
 #include "pc/file_faults.h"
+#include "host/display_headless.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <string>
 #include <vector>
@@ -15,8 +16,10 @@
 
 #include "pc/console.h"
 #include "host/display.h"
+#include "pc/frame.h"
 #include "pc/keyboard.h"
 #include "host/screen_render.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 #include "test_support.h"
 
@@ -27,7 +30,7 @@ void Script(const std::string& keys) { TypeKeys(keys); }
 // Polls until no key is waiting, as the editor does before each command.
 int Flush() {
   int discarded = 0;
-  while (!PollKey().empty()) {
+  while (PollKey()) {
     ++discarded;
   }
   return discarded;
@@ -38,12 +41,17 @@ TEST(HeadlessKeysTest, AScriptedKeyComesOnlyAfterTheProgramHasBegunToWait) {
   EXPECT_EQ(Flush(), 0);
   EXPECT_EQ(WaitKey(), 'a');
   // A polling loop gets the next key on its second poll.
-  EXPECT_EQ(PollKey(), "");
-  EXPECT_EQ(PollKey(), "b");
+  EXPECT_FALSE(PollKey());
+  const std::optional<Key> b = PollKey();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->character, 'b');
   // Flushing after a key stops at its first, empty poll; the poll after it
   // finds the key that was typed while the program waited.
   EXPECT_EQ(Flush(), 0);
-  EXPECT_EQ(PollKey(), std::string("\0\x40", 2));
+  const std::optional<Key> f6 = PollKey();
+  ASSERT_TRUE(f6);
+  EXPECT_EQ(f6->character, 0);
+  EXPECT_EQ(f6->scanCode, ScanCode::kF6);
   EXPECT_EQ(Flush(), 0);
   EXPECT_EQ(WaitKey(), 'c');
   // An extended key is consumed whole by WaitKey, which gives 0.
@@ -112,8 +120,8 @@ TEST(HeadlessShotTest, TextShotAndDumpShowTheTextScreenWithoutTheCursor) {
   const std::vector<uint32_t> pixels = ReadRgbPng(shot, width, height);
   EXPECT_EQ(width, 640u);
   EXPECT_EQ(height, 400u);
-  EXPECT_EQ(pixels, RenderTextScreen(false));
-  EXPECT_NE(pixels, RenderTextScreen(true));
+  EXPECT_EQ(pixels, RenderTextScreen(CurrentFrame(), false));
+  EXPECT_NE(pixels, RenderTextScreen(CurrentFrame(), true));
   std::string expected = "  Title line\n\nthird row\n";
   for (int row = 4; row <= 25; ++row) {
     expected += "\n";

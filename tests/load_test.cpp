@@ -21,6 +21,7 @@
 #include "bmp/picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 

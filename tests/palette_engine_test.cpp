@@ -18,6 +18,7 @@
 #include "palette/engine_paths.h"
 #include "palette/reference_palette.h"
 #include "pc/console.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 
 namespace {

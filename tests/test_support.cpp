@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/display_headless.h"
 #include "host/key_script.h"
 
 namespace {

@@ -7,7 +7,9 @@
 #include <set>
 
 #include "pc/console.h"
+#include "pc/frame.h"
 #include "host/screen_render.h"
+#include "pc/rom_font.h"
 #include "pc/vga.h"
 
 namespace {
@@ -214,7 +216,7 @@ TEST(HostLevelTest, SixBitLevelsSpreadOverTheFullHostRange) {
 TEST_F(GraphicsKitTest, GraphicsRenderGoesThroughTheColourRegisters) {
   SetDacColour(7, 63, 0, 21);
   PutPixel(5, 2, 7);
-  const std::vector<uint32_t> pixels = RenderGraphicsScreen();
+  const std::vector<uint32_t> pixels = RenderGraphicsScreen(CurrentFrame());
   ASSERT_EQ(pixels.size(), 64000u);
   EXPECT_EQ(pixels[2 * 320 + 5], 0xFF0055u);
   EXPECT_EQ(pixels[0], 0x000000u);
@@ -229,7 +231,7 @@ TEST(TextRenderTest, YellowOnRedCellShowsTheGlyphDoubledInHeight) {
   ShowCursor(true);
   const uint32_t yellow = 0xFFFF55, red = 0xAA0000;
   for (const bool withCursor : {false, true}) {
-    const std::vector<uint32_t> pixels = RenderTextScreen(withCursor);
+    const std::vector<uint32_t> pixels = RenderTextScreen(CurrentFrame(), withCursor);
     ASSERT_EQ(pixels.size(), 640u * 400u);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 8; ++x) {
@@ -243,7 +245,7 @@ TEST(TextRenderTest, YellowOnRedCellShowsTheGlyphDoubledInHeight) {
     EXPECT_EQ(pixels[static_cast<std::size_t>(31 * 640 + 15)], 0x000000u);
   }
   ShowCursor(false);
-  EXPECT_EQ(RenderTextScreen(true), RenderTextScreen(false));
+  EXPECT_EQ(RenderTextScreen(CurrentFrame(), true), RenderTextScreen(CurrentFrame(), false));
   ShowCursor(true);
   SetTextMode();
 }
