@@ -4,15 +4,14 @@
 #include <new>
 #include <string>
 
-#include "app/program_flow.h"
+#include "app/run_end.h"
+#include "bmp/current_picture.h"
+#include "pc/area.h"
 #include "pc/console.h"
 #include "pc/dos_error.h"
 #include "pc/dos_files.h"
 #include "pc/process.h"
 #include "pc/vga.h"
-
-// Nothing sets it back when a stage ends, so it always names the stage entered last.
-int AreaNumber = 0;
 
 namespace {
 
@@ -48,7 +47,7 @@ void ReportError(int errorNumber) {
   PrintText("Error: #");
   PrintNumber(errorNumber);
   PrintText(" in Area #");
-  PrintNumber(AreaNumber);
+  PrintNumber(static_cast<int>(AreaNumber));
   EndLine();
   EndLine();
   PrintText("Please email those numbers and what you did before they appeared");

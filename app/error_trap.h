@@ -2,9 +2,6 @@
 // in a report of the picture, the error number and the program area.
 #pragma once
 
-// The program area entered last: 0, 10, 15, 18, 20, 30, 40, 82 or 84.
-extern int AreaNumber;
-
 // Switches to the text screen, shows the report with the error number and
 // AreaNumber, and ends the program with status 1.
 [[noreturn]] void ReportError(int errorNumber);

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "app/program_flow.h"
+#include "app/run_end.h"
+#include "app/upper_case.h"
+#include "bmp/bmp_writer.h"
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/keyboard.h"

@@ -8,10 +8,15 @@
 
 #include "app/error_trap.h"
 #include "app/folder_dialog.h"
+#include "app/run_end.h"
+#include "app/upper_case.h"
 #include "bmp/bmp_reader.h"
+#include "bmp/current_picture.h"
 #include "editor/editor.h"
+#include "editor/editor_state.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
+#include "pc/area.h"
 #include "pc/console.h"
 #include "pc/dos_error.h"
 #include "pc/dos_files.h"
@@ -24,10 +29,6 @@ std::array<std::string, kMaxPictures + 1> PictureList;
 int PictureCount = 0;
 // Names found after the list was full; counted so that the user is told.
 int PicturesLeftOut = 0;
-bool CrazyMode = false;
-std::string OutputFolder;
-std::string CurrentPicture;
-const std::string_view kContactAddress = "huesmith@example.org";
 
 namespace {
 
@@ -83,7 +84,7 @@ void StartUp() {
   ClearScreen();
   PrintTitle();
 
-  AreaNumber = 10;
+  AreaNumber = Area::Init;
   ResetEditorMode();
   LoadPresetMasks();
   LoadRomFont();
@@ -100,7 +101,7 @@ void StartUp() {
   SelectStartupRows();
   LoadReferencePalette();
 
-  AreaNumber = 20;
+  AreaNumber = Area::DirCheck;
   PrintText("DirCheck:");
   if (PictureCount == 0) {
     ScanCurrentDirectory();
@@ -148,20 +149,6 @@ void Main() {
   } catch (const std::bad_alloc&) {
     ReportError(7);
   }
-}
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
-void StopRun() {
-  PrintText("Terminated...");
-  EndLine();
-  EndProgram(2);
 }
 
 void ParseCommandLine(std::string_view tail) {

@@ -16,21 +16,9 @@ extern int PictureCount;
 // own under the count ("Init:" or "DirCheck:", N, "more BMP-File(s) left out:
 // the list holds 255").
 extern int PicturesLeftOut;
-// Set by "-CRAZY": the reader accepts pictures larger than 320x200.
-extern bool CrazyMode;
-// The sub-folder of the current directory that receives the pictures; at most 8 characters, upper case.
-extern std::string OutputFolder;
-// The name of the picture being processed; keeps the last name after the loop.
-extern std::string CurrentPicture;
-// The contact address of the goodbye line and of the error report.
-extern const std::string_view kContactAddress;
 
 // Runs the whole program on the command tail; never returns.
 [[noreturn]] void Main();
-// The text with its ASCII letters in upper case; other bytes stay as they are.
-std::string UpperCase(std::string_view text);
-// Prints "Terminated..." and ends the program with status 2: nothing to do, or the user stopped.
-[[noreturn]] void StopRun();
 // Fills PictureList and PictureCount from the command tail and sets CrazyMode; prints nothing.
 void ParseCommandLine(std::string_view tail);
 // Appends the current directory's plain files matching "*.BMP", upper case; prints nothing.

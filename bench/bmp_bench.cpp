@@ -12,7 +12,7 @@
 #include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/console.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "palette/engine_paths.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"

@@ -1,49 +1,61 @@
-// Reads the picture named by CurrentPicture strictly in file order, field by
-// field, and loads its header values, palette and pixels into CurrentPictureData.
+// Reads the picture named by CurrentPicture strictly in file order, the
+// header field by field, and loads its header values, palette and pixels
+// into CurrentPictureData through the decoder, with the refusal screens and
+// the notes on the console.
 #include "bmp/bmp_reader.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "app/error_trap.h"
-#include "app/program_flow.h"
-#include "bmp/picture.h"
+#include "bmp/bmp_decode.h"
+#include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
-#include "palette/reference_palette.h"
+#include "pc/area.h"
 #include "pc/console.h"
 #include "pc/dos_error.h"
 #include "pc/dos_files.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
 
+bool CrazyMode = false;
+
 namespace {
 
-// A header field or palette colour that the end of the file cuts short.
-constexpr int kErrorCutShort = 5;
-// A pixel store larger than kMaxPictureCells.
-constexpr int kErrorStoreTooLarge = 9;
-
-constexpr uint32_t kMaxWidth = 320;
-constexpr uint32_t kMaxHeight = 200;
-// Where the pixel rows start: the 54 header bytes and the 1024 palette bytes.
-constexpr uint32_t kPixelDataOffset = 1078;
-
-// Reads a field that is only read, never converted: a shortfall raises nothing.
-void SkipField(std::size_t size) {
-  uint8_t bytes[4];
-  ReadBytes(bytes, size);
+// Reads the header field by field, in file order, as the decoder lays the
+// fields out; a converted field that the end of the file cuts short is
+// error 5 at once.
+void ReadHeader(Picture& picture) {
+  std::array<uint8_t, kBmpHeaderSize> header{};
+  for (const BmpField& field : kBmpHeaderFields) {
+    const std::size_t got = ReadBytes(header.data() + field.offset, field.size);
+    if (field.converted && got < field.size) RaiseDosError(BmpErrorNumber(BmpRefusal::CutShort));
+  }
+  DecodeBmpHeader(header, picture);
 }
 
-// Reads a little-endian field of 2 or 4 bytes and converts it; a field the
-// end of the file cuts short cannot be converted.
-uint32_t ReadField(std::size_t size) {
-  uint8_t bytes[4] = {0, 0, 0, 0};
-  if (ReadBytes(bytes, size) < size) RaiseDosError(kErrorCutShort);
-  uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
+// 256 entries of blue, green, red and a discarded byte, in one read.
+void ReadPalette(Picture& picture) {
+  std::array<uint8_t, kBmpPaletteSize> bytes;
+  const std::size_t got = ReadBytes(bytes.data(), bytes.size());
+  const BmpRefusal refusal = DecodeBmpPalette(std::span(bytes.data(), got), picture);
+  if (refusal != BmpRefusal::None) RaiseDosError(BmpErrorNumber(refusal));
+}
+
+// The pixel rows in one read; what the file does not hold stays colour index 0.
+void ReadPixels(Picture& picture) {
+  const BmpRefusal refusal = MakePixelStore(picture);
+  if (refusal != BmpRefusal::None) RaiseDosError(BmpErrorNumber(refusal));
+  std::vector<uint8_t> data(BmpPixelDataSize(picture));
+  const std::size_t got = data.empty() ? 0 : ReadBytes(data.data(), data.size());
+  if (!DecodeBmpPixels(std::span(data.data(), got), picture)) {
+    PrintText("Analyse: FileTooShort-Error");
+    EndLine();
+  }
 }
 
 bool HasSeparator(std::string_view name) {
@@ -110,65 +122,11 @@ void RefuseDepth(const std::string& name, const Picture& picture) {
   EndRefusal();
 }
 
-void ReadHeader(Picture& picture) {
-  SkipField(2);  // bfType: the two letters need not be there
-  picture.declaredFileSize = ReadField(4);
-  SkipField(4);  // bfReserved1, bfReserved2
-  ReadField(4);  // bfOffBits: the pixels are always taken from offset 1078
-  ReadField(4);  // biSize: the information header is always taken as 40 bytes
-  picture.width = ReadField(4);
-  picture.height = ReadField(4);
-  ReadField(2);  // biPlanes
-  picture.bitsPerPixel = static_cast<int16_t>(ReadField(2));
-  for (int field = 0; field < 6; ++field) ReadField(4);  // compression, sizes, resolution, colour counts
-}
-
-// 256 entries of blue, green, red and a discarded byte. Only a missing colour
-// byte is an error: a file that lacks just the very last discarded byte is read.
-void ReadPalette(Picture& picture) {
-  uint8_t bytes[256 * 4];
-  const std::size_t got = ReadBytes(bytes, sizeof bytes);
-  for (std::size_t entry = 0; entry < 256; ++entry) {
-    for (std::size_t component = 0; component < 3; ++component) {
-      const std::size_t offset = entry * 4 + component;
-      if (offset >= got) RaiseDosError(kErrorCutShort);
-      picture.palette[entry][component] = bytes[offset];
-      picture.dacPalette[entry][component] = DacLevel(bytes[offset]);
-    }
-  }
-}
-
-// Rows come bottom row first; row y of the store is row y from the top.
-// Stops at the first missing byte: what was not read stays colour index 0.
-void ReadPixels(Picture& picture) {
-  // Each factor is bounded first: two factors of 2^32 would wrap even a 64-bit product.
-  const uint64_t columns = uint64_t{picture.width} + 1;
-  const uint64_t rows = uint64_t{picture.height} + 1;
-  if (columns > kMaxPictureCells || rows > kMaxPictureCells || columns * rows > kMaxPictureCells) {
-    RaiseDosError(kErrorStoreTooLarge);
-  }
-  const uint64_t cells = columns * rows;
-  picture.pixels.assign(static_cast<std::size_t>(cells), 0);
-  if (picture.width == 0) return;
-
-  const uint32_t padding = RowPadding(picture.width);
-  uint8_t paddingBytes[3];
-  for (uint32_t y = picture.height; y >= 1; --y) {
-    uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * (picture.width + 1) + 1;
-    if (ReadBytes(row, picture.width) < picture.width) {
-      PrintText("Analyse: FileTooShort-Error");
-      EndLine();
-      return;
-    }
-    if (padding > 0) ReadBytes(paddingBytes, padding);
-  }
-}
-
 }  // namespace
 
 Analysis AnalysePicture() {
   Brightness = 0;
-  AreaNumber = 30;
+  AreaNumber = Area::Analyse;
   const std::string& name = CurrentPicture;
   EndLine();
   PrintText("Analyse: Analysing ");
@@ -185,17 +143,19 @@ Analysis AnalysePicture() {
   picture.fileLength = FileLength();
   ReadHeader(picture);
 
-  if (!CrazyMode && (picture.width > kMaxWidth || picture.height > kMaxHeight)) {
-    RefuseTooLarge(name, picture);
-    return Analysis::Refused;
-  }
-  if (picture.bitsPerPixel != 8) {
-    RefuseDepth(name, picture);
-    return Analysis::Refused;
+  switch (CheckBmpHeader(picture, CrazyMode)) {
+    case BmpRefusal::TooLarge:
+      RefuseTooLarge(name, picture);
+      return Analysis::Refused;
+    case BmpRefusal::NotEightBits:
+      RefuseDepth(name, picture);
+      return Analysis::Refused;
+    default:
+      break;
   }
 
   ReadPalette(picture);
-  if (FilePosition() != kPixelDataOffset) {
+  if (FilePosition() != kBmpPixelOffset) {
     PrintText("Init: Headersize-Error");
     EndLine();
   }
@@ -205,6 +165,6 @@ Analysis AnalysePicture() {
     EndLine();
   }
   CloseFile();
-  AreaNumber = 40;
+  AreaNumber = Area::Editor;
   return Analysis::Accepted;
 }

@@ -1,6 +1,9 @@
 // Reads and checks the picture named by CurrentPicture into CurrentPictureData.
 #pragma once
 
+// Set by "-CRAZY": the reader accepts pictures larger than 320x200.
+extern bool CrazyMode;
+
 enum class Analysis { Accepted, Refused };
 
 // Announces the picture, refuses a missing, too large or not 8-bit file with

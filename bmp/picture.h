@@ -1,8 +1,11 @@
-// The current picture: header values, its own palette and its pixels.
+// A picture as the program holds it: header values, its own palette and its
+// pixels. A plain record, the same for every user of it.
 #pragma once
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "palette/game_palette.h"
 
 // Largest pixel store, column 0 and row 0 included.
 constexpr uint32_t kMaxPictureCells = 65536;
@@ -14,16 +17,13 @@ struct Picture {
   uint32_t height;            // biHeight taken as unsigned (a negative height is huge)
   int16_t bitsPerPixel;       // biBitCount as stored
   // The picture's own colours as stored; components 0 blue, 1 green, 2 red.
-  std::array<std::array<int16_t, 3>, 256> palette;
+  Palette palette;
   // DacLevel of each component of palette.
-  std::array<std::array<int16_t, 3>, 256> dacPalette;
+  Palette dacPalette;
   // Colour index of column x (0..width), row y (0..height; row 1 is the top
   // row) at y * (width + 1) + x. Column 0 and row 0 stay 0.
   std::vector<uint8_t> pixels;
 };
-
-// The one current picture.
-extern Picture CurrentPictureData;
 
 // The colour index of column x (1..width) and row y (1..height, 1 at the top).
 inline uint8_t PixelAt(const Picture& picture, uint32_t x, uint32_t y) {

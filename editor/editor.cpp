@@ -1,32 +1,20 @@
+// The editor's loop and its key commands on the current picture.
 #include "editor/editor.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/program_flow.h"
 #include "bmp/bmp_writer.h"
+#include "bmp/current_picture.h"
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "editor/help_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/keyboard.h"
 #include "pc/process.h"
 #include "pc/vga.h"
-
-namespace {
-constexpr uint8_t kNormalSelectorColour = 6;
-constexpr uint8_t kCombinationSelectorColour = 12;
-}  // namespace
-
-// The palette row under the selector; set to 0 for every picture.
-int SelectorRow = 0;
-// The markers of normal mode, kept while combination mode is on; all 0 at start.
-std::array<uint8_t, 16> SavedRowMarkers = {};
-// kNormalSelectorColour in normal mode, kCombinationSelectorColour in combination mode.
-uint8_t SelectorColour = kNormalSelectorColour;
-// Set only while the untouched picture is on screen; read by the drawing.
-bool ViewUntouched = false;
 
 namespace {
 
@@ -54,7 +42,7 @@ void SetCaption(std::string_view note = {}) {
 
 // Engine run and full redraw after a change of the mapping.
 void RemapAndRedraw() {
-  UpdateColourMap();
+  UpdateColourMap(CurrentPictureData.palette);
   DrawPicture();
   ShowBrightness(Brightness);
 }
@@ -82,7 +70,7 @@ void ToggleMarker() {
   RowMarkers[SelectorRow] = marker;
   DrawSelector(SelectorRow);
   SetRowAllowed(SelectorRow, marker);
-  UpdateColourMap();
+  UpdateColourMap(CurrentPictureData.palette);
   DrawPicture();
 }
 
@@ -197,13 +185,6 @@ Key NextKey() {
 }
 
 }  // namespace
-
-void ResetEditorMode() {
-  CombinationMode = 0;
-  SelectorColour = kNormalSelectorColour;
-  SavedRowMarkers = {};
-  ViewUntouched = false;
-}
 
 void FlushKeys() {
   while (PollKey()) {

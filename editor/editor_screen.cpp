@@ -1,3 +1,4 @@
+// The editor's drawing on the graphics screen.
 #include "editor/editor_screen.h"
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "bmp/picture.h"
-#include "editor/editor.h"
+#include "bmp/current_picture.h"
+#include "editor/editor_state.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/vga.h"

@@ -1,3 +1,4 @@
+// The help screen's lines and colours.
 #include "editor/help_screen.h"
 
 #include <array>

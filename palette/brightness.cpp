@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-#include "palette/palette_engine.h"
-
 namespace {
 
 __extension__ typedef unsigned __int128 Wide;

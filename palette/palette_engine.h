@@ -1,19 +1,25 @@
-// Palette engine: maps each colour of the current picture onto the nearest
-// allowed game colour, after the brightness shift. Owns the selection state.
+// The palette engine of the editor: the selection state, and the colour map
+// of the current picture rebuilt from it with its console line and busy mark.
 #pragma once
 #include <array>
 #include <cstdint>
 
+#include "palette/colour_match.h"
+#include "palette/game_palette.h"
+
 // 1 where the user has marked the palette row (16 rows of 16 colours).
-extern std::array<uint8_t, 16> RowMarkers;
+extern RowFlags RowMarkers;
 // 1 where the engine may choose that game colour; changed one row at a time.
-extern std::array<uint8_t, 256> AllowedColours;
+extern ColourFlags AllowedColours;
 // Brightness shift in percent applied before matching; 0 is none.
 extern int16_t Brightness;
 // 1 while the editor's combination mode is on.
 extern uint8_t CombinationMode;
 // Game colour that each picture colour is shown and saved as.
-extern std::array<int16_t, 256> ColourMap;
+extern PaletteMap ColourMap;
+// The search path UpdateColourMap asks the match for; Automatic at start
+// (the tests force each path in turn).
+extern EnginePath ForcedEnginePath;
 
 // Allows or forbids the 16 game colours of one row. Does not run the engine.
 void SetRowAllowed(int row, uint8_t allowed);
@@ -21,9 +27,6 @@ void SetRowAllowed(int row, uint8_t allowed);
 void SelectStartupRows();
 // Draws the "*" busy mark at the top left corner of the graphics screen.
 void ShowBusyMark();
-// Component c (0..255; others count as the nearer end) after the brightness
-// shift, rounded as 80-bit extended reals round it, clamped to 0..255.
-int ShiftedComponent(int component, int brightness);
-// Rebuilds ColourMap for the current picture; writes its console line and
-// shows the busy mark first.
-void UpdateColourMap();
+// Writes its console line and shows the busy mark, then rebuilds ColourMap
+// for a picture with this palette from the selection state (MapPalette).
+void UpdateColourMap(const Palette& picturePalette);

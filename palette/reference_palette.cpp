@@ -1,103 +1,21 @@
-// The game palette, its colour-register form, the level rule and the row
-// presets.
+// The editor's copies of the game palette, its colour-register form and the
+// row presets, loaded at start-up.
 #include "palette/reference_palette.h"
 
-#include "app/error_trap.h"
+#include "pc/area.h"
 
-std::array<std::array<int16_t, 3>, 256> ReferencePalette{};
-std::array<std::array<int16_t, 3>, 256> ReferenceDacPalette{};
-std::array<std::array<uint8_t, 16>, 7> PresetMasks{};
+Palette ReferencePalette{};
+Palette ReferenceDacPalette{};
+std::array<RowFlags, 7> PresetMasks{};
 
-namespace {
-
-// The game palette as stored: blue, green, red of entry 0, then of entry 1,
-// and so on to the red of entry 255.
-constexpr std::array<int16_t, 768> kStoredPalette = {
-    0, 0, 0, 15, 15, 15, 31, 31, 31, 47, 47, 47, 63, 63, 63, 75,
-    75, 75, 91, 91, 91, 107, 107, 107, 123, 123, 123, 139, 139, 139, 155, 155,
-    155, 171, 171, 171, 187, 187, 187, 203, 203, 203, 219, 219, 219, 235, 235, 235,
-    7, 11, 15, 11, 15, 23, 11, 23, 31, 15, 27, 39, 19, 35, 47, 23,
-    43, 55, 23, 47, 63, 27, 55, 75, 27, 59, 83, 31, 67, 91, 31, 75,
-    99, 31, 83, 107, 31, 87, 115, 35, 95, 123, 35, 103, 131, 35, 111, 143,
-    15, 11, 11, 27, 19, 19, 39, 27, 27, 51, 39, 39, 63, 47, 47, 75,
-    55, 55, 87, 63, 63, 103, 71, 71, 115, 79, 79, 127, 91, 91, 139, 99,
-    99, 151, 107, 107, 163, 115, 115, 175, 123, 123, 187, 131, 131, 203, 139, 139,
-    0, 0, 0, 0, 7, 7, 0, 11, 11, 0, 19, 19, 0, 27, 27, 0,
-    35, 35, 7, 43, 43, 7, 47, 47, 7, 55, 55, 7, 63, 63, 7, 71,
-    71, 11, 75, 75, 11, 83, 83, 11, 91, 91, 11, 99, 99, 15, 107, 107,
-    0, 0, 7, 0, 0, 15, 0, 0, 23, 0, 0, 31, 0, 0, 39, 0,
-    0, 47, 0, 0, 55, 0, 0, 63, 0, 0, 71, 0, 0, 79, 0, 0,
-    87, 0, 0, 95, 0, 0, 103, 0, 0, 111, 0, 0, 119, 0, 0, 127,
-    0, 19, 19, 0, 27, 27, 0, 35, 35, 0, 43, 47, 0, 47, 55, 0,
-    55, 67, 7, 59, 75, 7, 67, 87, 7, 71, 95, 11, 75, 107, 15, 83,
-    119, 19, 87, 131, 19, 91, 139, 27, 95, 151, 31, 99, 163, 35, 103, 175,
-    7, 19, 35, 11, 23, 47, 15, 31, 59, 19, 35, 75, 23, 43, 87, 31,
-    47, 99, 35, 55, 115, 43, 59, 127, 51, 67, 143, 51, 79, 159, 47, 99,
-    175, 47, 119, 191, 43, 143, 207, 39, 171, 223, 31, 203, 239, 27, 243, 255,
-    0, 7, 11, 0, 19, 27, 15, 35, 43, 19, 43, 55, 27, 51, 71, 35,
-    55, 83, 43, 63, 99, 51, 71, 111, 63, 83, 127, 71, 95, 139, 83, 107,
-    155, 95, 123, 167, 107, 135, 183, 123, 147, 195, 139, 163, 211, 151, 179, 227,
-    163, 139, 171, 151, 127, 159, 135, 115, 147, 123, 103, 139, 111, 91, 127, 99,
-    83, 119, 87, 75, 107, 75, 63, 95, 67, 55, 87, 55, 47, 75, 47, 39,
-    67, 35, 31, 55, 27, 23, 43, 19, 19, 35, 11, 11, 23, 7, 7, 15,
-    159, 115, 187, 143, 107, 175, 131, 95, 163, 119, 87, 151, 107, 79, 139, 95,
-    75, 127, 83, 67, 115, 75, 59, 107, 63, 51, 95, 55, 43, 83, 43, 35,
-    71, 35, 31, 59, 27, 23, 47, 19, 19, 35, 11, 11, 23, 7, 7, 15,
-    187, 195, 219, 167, 179, 203, 155, 163, 191, 139, 151, 175, 123, 135, 163, 111,
-    123, 151, 95, 111, 135, 83, 99, 123, 71, 87, 107, 59, 75, 95, 51, 63,
-    83, 39, 51, 67, 31, 43, 55, 23, 31, 39, 15, 19, 27, 7, 11, 15,
-    123, 131, 111, 111, 123, 103, 103, 115, 95, 95, 107, 87, 87, 99, 79, 79,
-    91, 71, 71, 83, 63, 63, 75, 55, 55, 67, 47, 47, 59, 43, 39, 51,
-    35, 31, 43, 31, 23, 35, 23, 19, 27, 15, 11, 19, 11, 7, 11, 7,
-    27, 243, 255, 23, 223, 239, 19, 203, 219, 15, 183, 203, 15, 167, 187, 11,
-    151, 171, 7, 131, 155, 7, 115, 139, 7, 99, 123, 0, 83, 107, 0, 71,
-    91, 0, 55, 75, 0, 43, 59, 0, 31, 43, 0, 15, 27, 0, 7, 11,
-    255, 0, 0, 239, 11, 11, 223, 19, 19, 207, 27, 27, 191, 35, 35, 175,
-    43, 43, 159, 47, 47, 143, 47, 47, 127, 47, 47, 111, 47, 47, 95, 47,
-    47, 79, 43, 43, 63, 35, 35, 47, 27, 27, 31, 19, 19, 15, 11, 11,
-    0, 0, 43, 0, 0, 59, 0, 7, 75, 0, 7, 95, 0, 15, 111, 7,
-    23, 127, 7, 31, 147, 11, 39, 163, 15, 51, 183, 27, 75, 195, 43, 99,
-    207, 59, 127, 219, 79, 151, 227, 95, 171, 231, 119, 191, 239, 139, 211, 247,
-    59, 123, 167, 55, 155, 183, 55, 195, 199, 87, 227, 231, 255, 191, 127, 255,
-    231, 171, 255, 255, 215, 0, 0, 103, 0, 0, 139, 0, 0, 179, 0, 0,
-    215, 0, 0, 255, 147, 243, 255, 199, 247, 255, 255, 255, 255, 83, 91, 159};
-
-// One flag per palette row 0..15 for presets 1..6 (DEL, F5, F6, F7, F8, F9).
-constexpr std::array<std::array<uint8_t, 16>, 7> kPresets = {{
-    {},                                                  // not used
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // no row at all
-    {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0},  // textures: no fullbright rows
-    {1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0},  // skins: no shirt or pants row either
-    {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // the shirt row
-    {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},  // the pants row
-    {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0},  // the fire fullbright row
-}};
-
-}  // namespace
-
-int16_t DacLevel(int16_t value) {
-  if (value == 0) return 0;
-  // (v + 1) / 4 - 1 is (v - 3) / 4: split it into a floor quotient and a
-  // remainder 0..3, then round, an exact half (remainder 2) to the even side.
-  const int numerator = value - 3;
-  int quotient = numerator / 4;
-  int remainder = numerator % 4;
-  if (remainder < 0) {
-    remainder += 4;
-    quotient -= 1;
-  }
-  if (remainder > 2 || (remainder == 2 && quotient % 2 != 0)) quotient += 1;
-  return static_cast<int16_t>(quotient);
-}
-
-void LoadPresetMasks() { PresetMasks = kPresets; }
+void LoadPresetMasks() { PresetMasks = kPresetRows; }
 
 void LoadReferencePalette() {
-  AreaNumber = 18;
-  for (std::size_t n = 0; n < kStoredPalette.size(); ++n) {
-    const std::size_t entry = n / 3;
-    const std::size_t component = n % 3;
-    ReferencePalette[entry][component] = kStoredPalette[n];
-    ReferenceDacPalette[entry][component] = DacLevel(kStoredPalette[n]);
+  AreaNumber = Area::ReferencePalette;
+  ReferencePalette = kGamePalette;
+  for (std::size_t entry = 0; entry < ReferencePalette.size(); ++entry) {
+    for (std::size_t component = 0; component < 3; ++component) {
+      ReferenceDacPalette[entry][component] = DacLevel(ReferencePalette[entry][component]);
+    }
   }
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/error_trap.h"
 #include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
+#include "pc/area.h"
 #include "pc/console.h"
 #include "pc/dos_error.h"
 #include "pc/vga.h"
@@ -88,12 +88,12 @@ TEST_F(ReaderTest, LoadsHeaderPaletteAndPixelsWithRowOneAtTheTop) {
   std::vector<uint8_t> bytes = MakeBmp(3, 2, palette, {1, 2, 0, 3, 4, 5});
   Patch(bytes, 2, 12345, 4);  // a bfSize that disagrees with the length is kept as stored
   Brightness = 25;
-  AreaNumber = 84;
+  AreaNumber = Area::NewFileWrite;
 
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
   const Picture& picture = CurrentPictureData;
   EXPECT_EQ(Brightness, 0);
-  EXPECT_EQ(AreaNumber, 40);
+  EXPECT_EQ(AreaNumber, Area::Editor);
   EXPECT_EQ(picture.fileLength, bytes.size());
   EXPECT_EQ(picture.declaredFileSize, 12345u);
   EXPECT_EQ(picture.width, 3u);
@@ -196,7 +196,7 @@ TEST_F(ReaderTest, HeaderOrPaletteCutShortIsErrorFive) {
     EXPECT_EQ(ErrorReading(std::vector<uint8_t>(whole.begin(), whole.begin() + length)), 5);
   }
   EXPECT_EQ(ErrorReading(std::vector<uint8_t>(whole.begin(), whole.begin() + 1077)), 0);
-  EXPECT_EQ(AreaNumber, 40);
+  EXPECT_EQ(AreaNumber, Area::Editor);
   EXPECT_TRUE(OnScreen("Init: Headersize-Error")) << Screen();
 }
 
@@ -233,7 +233,7 @@ TEST_F(ReaderTest, PixelStoreLimitWithCrazyMode) {
     Patch(bytes, 18, c.width, 4);
     Patch(bytes, 22, c.height, 4);
     EXPECT_EQ(ErrorReading(bytes), c.error);
-    EXPECT_EQ(AreaNumber, c.error == 0 ? 40 : 30);
+    EXPECT_EQ(AreaNumber, c.error == 0 ? Area::Editor : Area::Analyse);
     if (c.error == 0) {
       EXPECT_EQ(CurrentPictureData.pixels.size(), (uint64_t{c.width} + 1) * (c.height + 1));
     }

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "editor/editor.h"
+#include "editor/editor_state.h"
 #include "editor/editor_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"

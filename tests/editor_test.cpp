@@ -13,8 +13,11 @@
 #include <vector>
 
 #include "app/program_flow.h"
-#include "bmp/picture.h"
+#include "bmp/bmp_writer.h"
+#include "bmp/current_picture.h"
 #include "editor/editor.h"
+#include "editor/editor_state.h"
+#include "palette/brightness.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/process.h"
@@ -192,12 +195,6 @@ void ExpectGamePalette(const IndexedShot& shot) {
                                         static_cast<uint8_t>((255 * level[kBlue] + 31) / 63)};
     ASSERT_EQ(shot.palette[i], rgb) << "colour register " << i;
   }
-}
-
-int CountOf(const std::string& text, const std::string& what) {
-  int count = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-  return count;
 }
 
 // Compares a screenshot of the editor with the screen it should show.

@@ -11,6 +11,8 @@
 
 #include "app/error_trap.h"
 #include "app/program_flow.h"
+#include "bmp/current_picture.h"
+#include "pc/area.h"
 #include "pc/console.h"
 #include "pc/file_faults.h"
 #include "host/display_headless.h"
@@ -70,7 +72,7 @@ TEST(ErrorTrapDeathTest, ReportWithoutTheCurrentDirectoryWhenItCannotBeRead) {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           TranscriptToStandardOutput = true;
           CurrentPicture = c.picture;
-          AreaNumber = 40;
+          AreaNumber = Area::Editor;
           FileOperationCount = 0;
           FileFaultAt = 1;  // CurrentDirectory is the report's first file operation
           FileFaultErrno = EIO;

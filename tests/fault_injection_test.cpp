@@ -45,12 +45,6 @@ struct Place {
   int created = 0;      // version files created for that picture so far
 };
 
-std::size_t Count(const std::string& text, const std::string& part, std::size_t from = 0) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part, from); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The stage of the last line the program wrote before the failure.
@@ -64,7 +58,7 @@ Place PlaceOf(const std::string& before) {
     const std::size_t engine = before.rfind("Engine: Updating Palette");
     place.stage = (engine != std::string::npos && engine > analyse) ? Stage::Editing : Stage::Reading;
     // The first status line of a save comes right after its file was created.
-    place.created = static_cast<int>(Count(before, "OldPicSize X/Y:", analyse));
+    place.created = CountOf(std::string_view(before).substr(analyse), "OldPicSize X/Y:");
   } else if (Holds(before, "DirCheck: Clearing Folder ")) {
     place.stage = Stage::Clearing;
   } else if (Holds(before, "Please enter the directory name")) {
@@ -451,7 +445,7 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
     for (const std::string& made : run.folders) {
       EXPECT_TRUE(laidFolders_.count(made) != 0 || made == session_.outputFolder) << "unexpected new folder " << made;
     }
-    EXPECT_EQ(created, static_cast<int>(Count(run.result.output, "OldPicSize X/Y:")))
+    EXPECT_EQ(created, CountOf(run.result.output, "OldPicSize X/Y:"))
         << "every version file created shows its status lines";
   }
 

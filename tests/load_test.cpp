@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/rom_font.h"
@@ -179,27 +179,15 @@ std::set<std::string> NamesIn(const std::string& folder) {
   return names;
 }
 
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrepareTextDrawing();
-    LoadRomFont();
-    LoadPresetMasks();
-    LoadReferencePalette();
+    ResetProgramState();
     for (const auto& entry : ReferencePalette) {
       gamePalette_.push_back({static_cast<uint8_t>(entry[0]), static_cast<uint8_t>(entry[1]), static_cast<uint8_t>(entry[2])});
     }
   }
-  void TearDown() override {
-    Brightness = 0;
-    CombinationMode = 0;
-  }
+  void TearDown() override { ResetProgramState(); }
 
   // ColourMap for the picture's colours as the engine builds it here, in
   // normal mode with the preset's rows and the brightness.
@@ -214,7 +202,7 @@ class LoadTest : public ::testing::Test {
     }
     Brightness = static_cast<int16_t>(version.brightness);
     ColourMap.fill(0);
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     return ColourMap;
   }
 
@@ -245,8 +233,8 @@ class LoadTest : public ::testing::Test {
     const std::size_t tail = std::min<std::size_t>(result.output.size(), 2000);
     EXPECT_EQ(result.status, 0) << result.errors << result.output.substr(result.output.size() - tail);
     EXPECT_NE(result.output.find("DirCheck: " + std::to_string(count) + " BMP-File(s) Detected in "), std::string::npos);
-    EXPECT_EQ(Occurrences(result.output, "Analyse: Analysing L"), static_cast<std::size_t>(count));
-    EXPECT_EQ(Occurrences(result.output, "NewFile: NewFileLength ="), count * kVersions.size());
+    EXPECT_EQ(CountOf(result.output, "Analyse: Analysing L"), count);
+    EXPECT_EQ(CountOf(result.output, "NewFile: NewFileLength ="), count * static_cast<int>(kVersions.size()));
     EXPECT_NE(result.output.find("Thanx for using HUESMITH!"), std::string::npos);
 
     std::set<std::string> pictureNames, versionNames;

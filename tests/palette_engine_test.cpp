@@ -12,110 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "app/error_trap.h"
-#include "bmp/picture.h"
+#include "bmp/current_picture.h"
 #include "palette/brightness.h"
-#include "palette/engine_paths.h"
+#include "palette/colour_match.h"
 #include "palette/reference_palette.h"
+#include "pc/area.h"
 #include "pc/console.h"
-#include "pc/rom_font.h"
 #include "pc/vga.h"
+#include "tests/engine_model.h"
+#include "tests/test_support.h"
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
-// significand * 2^exponent.
-struct Binary {
-  Wide significand;
-  int exponent;
-};
-
-// The rational p / q * 2^exponent (p, q > 0) rounded to a 64-bit significand,
-// nearest, ties to even: the result of one extended-real operation.
-Binary RoundToExtended(Wide p, Wide q, int exponent) {
-  const Wide two63 = static_cast<Wide>(1) << 63;
-  while (p >= (q << 64)) {
-    q <<= 1;
-    ++exponent;
-  }
-  while (p < (q << 63)) {
-    p <<= 1;
-    --exponent;
-  }
-  Wide significand = p / q;
-  const Wide twiceRest = 2 * (p % q);
-  if (twiceRest > q || (twiceRest == q && (significand & 1) != 0)) ++significand;
-  if (significand == 2 * two63) {
-    significand = two63;
-    ++exponent;
-  }
-  return {significand, exponent};
-}
-
-// floor((c / 100) * magnitude) in extended reals, worked out exactly.
-int64_t ExactFlooredShift(int c, int magnitude) {
-  if (c == 0 || magnitude == 0) return 0;
-  const Binary hundredth = RoundToExtended(static_cast<Wide>(c), 100, 0);
-  const Binary product = RoundToExtended(hundredth.significand * static_cast<Wide>(magnitude), 1, hundredth.exponent);
-  if (product.exponent >= 0) return static_cast<int64_t>(product.significand << product.exponent);
-  return static_cast<int64_t>(product.significand >> -product.exponent);
-}
-
-int Clamped(int64_t value) { return value < 0 ? 0 : (value > 255 ? 255 : static_cast<int>(value)); }
-
-int ExactShiftedComponent(int c, int brightness) {
-  const int64_t shift = ExactFlooredShift(c, std::abs(brightness));
-  return Clamped(brightness < 0 ? c - shift : c + shift);
-}
-
 constexpr int kLargestTestedBrightness = 1000;
-
-// ExactFlooredShift for every component and every magnitude up to the largest
-// tested brightness, worked out once for the whole test program.
-int64_t TabledFlooredShift(int c, int magnitude) {
-  static const std::vector<int64_t> table = [] {
-    std::vector<int64_t> shifts(256 * (kLargestTestedBrightness + 1));
-    for (int m = 0; m <= kLargestTestedBrightness; ++m) {
-      for (int v = 0; v < 256; ++v) shifts[static_cast<std::size_t>(m * 256 + v)] = ExactFlooredShift(v, m);
-    }
-    return shifts;
-  }();
-  return table[static_cast<std::size_t>(magnitude * 256 + c)];
-}
-
-// UpdateColourMap's search as the algorithm states it: single-precision
-// distances, every game colour tested against its flag, the shift worked out
-// for every pair.
-std::array<int16_t, 256> ModelColourMap(std::array<int16_t, 256> map) {
-  int markedRows = 0;
-  for (const uint8_t marker : RowMarkers) markedRows += marker;
-  if (markedRows == 0 && CombinationMode == 0) {
-    map.fill(0);
-    return map;
-  }
-  for (int s = 0; s < 256; ++s) {
-    float best = 255.0f;
-    for (int g = 0; g < 256; ++g) {
-      if (AllowedColours[g] == 0) continue;
-      int sum = 0;
-      for (int k = 0; k < 3; ++k) {
-        int c = CurrentPictureData.palette[s][k];
-        if (Brightness != 0) {
-          const int sign = Brightness > 0 ? 1 : -1;
-          c = Clamped(c + sign * TabledFlooredShift(c, std::abs(Brightness)));
-        }
-        sum += std::abs(ReferencePalette[g][k] - c);
-      }
-      const float distance = static_cast<float>(sum) / 3.0f;
-      if (best > distance) {
-        map[s] = static_cast<int16_t>(g);
-        best = distance;
-      }
-    }
-  }
-  return map;
-}
 
 std::vector<EnginePath> AvailablePaths() {
   std::vector<EnginePath> paths = {EnginePath::Plain};
@@ -153,13 +62,19 @@ void MarkRows(const std::array<uint8_t, 16>& rows) {
   }
 }
 
+// The model's colour map for the current picture and selection, starting from map.
+PaletteMap ModelOfCurrent(const PaletteMap& map) {
+  return ModelColourMap(CurrentPictureData.palette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0, map,
+                        ModelReals::Exact);
+}
+
 // Runs the engine on each path from the same ColourMap and expects the model's result.
 void ExpectEveryPathMatchesModel(const std::array<int16_t, 256>& before) {
-  const std::array<int16_t, 256> expected = ModelColourMap(before);
+  const std::array<int16_t, 256> expected = ModelOfCurrent(before);
   for (const EnginePath path : AvailablePaths()) {
     ForcedEnginePath = path;
     ColourMap = before;
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     EXPECT_EQ(ColourMap, expected) << "path " << PathName(path);
   }
   ForcedEnginePath = EnginePath::Automatic;
@@ -167,23 +82,8 @@ void ExpectEveryPathMatchesModel(const std::array<int16_t, 256>& before) {
 
 class PaletteEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    PrepareTextDrawing();
-    LoadRomFont();
-    LoadPresetMasks();
-    LoadReferencePalette();
-    RowMarkers.fill(0);
-    AllowedColours.fill(0);
-    Brightness = 0;
-    CombinationMode = 0;
-    ColourMap.fill(0);
-    CurrentPictureData.palette = {};
-  }
-  void TearDown() override {
-    ForcedEnginePath = EnginePath::Automatic;
-    CombinationMode = 0;
-    Brightness = 0;
-  }
+  void SetUp() override { ResetProgramState(); }
+  void TearDown() override { ResetProgramState(); }
 };
 
 TEST(BrightnessShiftTest, EqualsExactExtendedArithmeticEverywhere) {
@@ -194,7 +94,7 @@ TEST(BrightnessShiftTest, EqualsExactExtendedArithmeticEverywhere) {
     std::array<int16_t, 256> everyLevel;
     ShiftEveryLevel(b, everyLevel);
     for (int c = 0; c < 256; ++c) {
-      const int expected = ExactShiftedComponent(c, b);
+      const int expected = ModelShiftedComponent(c, b, ModelReals::Exact);
       const int single = ShiftedComponent(c, b);
       if ((single != expected || everyLevel[c] != expected) && ++mismatches <= 10) {
         ADD_FAILURE() << "c " << c << " brightness " << b << ": " << single << " and " << everyLevel[c] << " not "
@@ -205,18 +105,13 @@ TEST(BrightnessShiftTest, EqualsExactExtendedArithmeticEverywhere) {
   EXPECT_EQ(mismatches, 0);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64
 // Where long double is the 80-bit extended real, the processor itself is a third witness.
 TEST(BrightnessShiftTest, EqualsTheProcessorsExtendedReals) {
+  if (!ProcessorHasExtendedReals()) GTEST_SKIP() << "long double is not the 80-bit extended real here";
   int mismatches = 0;
   for (int b = -kLargestTestedBrightness; b <= kLargestTestedBrightness; ++b) {
     for (int c = 0; c < 256; ++c) {
-      long double shifted = c;
-      if (b != 0) {
-        const long double shift = std::floor((static_cast<long double>(c) / 100.0L) * std::abs(b));
-        shifted = b > 0 ? c + shift : c - shift;
-      }
-      const int expected = Clamped(static_cast<int64_t>(shifted));
+      const int expected = ModelShiftedComponent(c, b, ModelReals::Processor);
       if (ShiftedComponent(c, b) != expected && ++mismatches <= 10) {
         ADD_FAILURE() << "c " << c << " brightness " << b << ": " << ShiftedComponent(c, b) << " not " << expected;
       }
@@ -224,7 +119,6 @@ TEST(BrightnessShiftTest, EqualsTheProcessorsExtendedReals) {
   }
   EXPECT_EQ(mismatches, 0);
 }
-#endif
 
 TEST(BrightnessShiftTest, WorkedValues) {
   struct Case {
@@ -291,10 +185,10 @@ TEST(BrightnessShiftTest, FullStrength) {
 }
 
 TEST_F(PaletteEngineTest, StartupSelectionMarksAndAllowsRowsZeroToThirteen) {
-  AreaNumber = 0;
+  AreaNumber = Area::Start;
   AllowedColours.fill(1);
   SelectStartupRows();
-  EXPECT_EQ(AreaNumber, 15);
+  EXPECT_EQ(AreaNumber, Area::StartupSelection);
   EXPECT_EQ(RowMarkers, PresetMasks[2]);
   for (int g = 0; g < 256; ++g) EXPECT_EQ(AllowedColours[g], g < 224 ? 1 : 0) << "game colour " << g;
 }
@@ -311,7 +205,7 @@ TEST_F(PaletteEngineTest, WritesItsLineAndShowsTheBusyMark) {
   ClearScreen();
   GraphicsScreen.fill(0);
   MarkRows(PresetMasks[2]);
-  UpdateColourMap();
+  UpdateColourMap(CurrentPictureData.palette);
 
   std::string firstRow;
   for (int column = 0; column < 24; ++column) firstRow += static_cast<char>(TextScreen[column].character);
@@ -398,7 +292,7 @@ TEST_F(PaletteEngineTest, ChoosesTheLowestOfEqualGameColours) {
       MarkRows(rows);
       CombinationMode = c.mode;
       CurrentPictureData.palette.fill(c.colour);
-      UpdateColourMap();
+      UpdateColourMap(CurrentPictureData.palette);
       EXPECT_EQ(ColourMap[0], c.expected);
       EXPECT_EQ(ColourMap[255], c.expected);
     }
@@ -413,7 +307,7 @@ TEST_F(PaletteEngineTest, CombinationModeWithOnlyTheSelectorsRow) {
     ForcedEnginePath = path;
     CombinationMode = 1;
     SetRowAllowed(3, 1);  // no row marked, the selector on row 3
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     for (int s = 0; s < 256; ++s) {
       ASSERT_GE(ColourMap[s], 48) << "path " << PathName(path) << ", picture colour " << s;
       ASSERT_LE(ColourMap[s], 63) << "path " << PathName(path) << ", picture colour " << s;
@@ -427,7 +321,7 @@ TEST_F(PaletteEngineTest, GameColoursMapOntoThemselvesOrTheirFirstTwin) {
   for (const EnginePath path : AvailablePaths()) {
     ForcedEnginePath = path;
     MarkRows(std::array<uint8_t, 16>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     for (int s = 0; s < 256; ++s) {
       int first = 0;
       while (ReferencePalette[first] != ReferencePalette[s]) ++first;
@@ -441,7 +335,7 @@ TEST_F(PaletteEngineTest, NoMarkedRowInNormalModeMapsEverythingToBlack) {
   FillRandomPalette(random);
   AllowedColours.fill(1);  // only the markers count for the empty case
   ColourMap = RandomColourMap(random);
-  UpdateColourMap();
+  UpdateColourMap(CurrentPictureData.palette);
   EXPECT_EQ(ColourMap, (std::array<int16_t, 256>{}));
 }
 
@@ -457,7 +351,7 @@ TEST_F(PaletteEngineTest, EntriesStayWhenNoGameColourPasses) {
     CombinationMode = 1;
     AllowedColours.fill(0);
     ColourMap = before;
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     EXPECT_EQ(ColourMap, before);
 
     // Only white allowed: a black picture colour lies at the largest distance.
@@ -467,10 +361,53 @@ TEST_F(PaletteEngineTest, EntriesStayWhenNoGameColourPasses) {
     CurrentPictureData.palette[0] = {0, 0, 0};
     CurrentPictureData.palette[1] = {0, 0, 1};
     ColourMap = before;
-    UpdateColourMap();
+    UpdateColourMap(CurrentPictureData.palette);
     EXPECT_EQ(ColourMap[0], before[0]);
     EXPECT_EQ(ColourMap[1], 254);
     RowMarkers[15] = 0;
+  }
+}
+
+// The match takes any number of colours, as a converter hands it thousands:
+// every batch of 256 and the odd colour at the end of the vector path's
+// pairs go where the model sends them, with the brightness applied, and a
+// colour without a match keeps the value it had.
+TEST_F(PaletteEngineTest, MatchesAnyNumberOfColoursLikeTheModel) {
+  std::mt19937 random(4096);
+  const RowFlags allRows = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  for (const std::size_t count : {0, 1, 3, 255, 256, 257, 1000}) {
+    std::vector<Colour> colours(count);
+    for (Colour& colour : colours) {
+      for (auto& component : colour) component = static_cast<int16_t>(random() % 256);
+    }
+    ColourFlags allowed{};
+    for (auto& flag : allowed) flag = random() % 3 == 0 ? 1 : 0;
+    const int brightness = static_cast<int>(random() % 201) - 100;
+    // The model, 256 colours at a time, the last palette filled up with black.
+    std::vector<int16_t> expected(count, -1);
+    for (std::size_t first = 0; first < count; first += 256) {
+      Palette palette{};
+      PaletteMap map;
+      map.fill(-1);
+      for (std::size_t i = first; i < std::min(count, first + 256); ++i) palette[i - first] = colours[i];
+      map = ModelColourMap(palette, allRows, allowed, brightness, false, map, ModelReals::Exact);
+      for (std::size_t i = first; i < std::min(count, first + 256); ++i) expected[i] = map[i - first];
+    }
+    for (const EnginePath path : AvailablePaths()) {
+      SCOPED_TRACE(testing::Message() << count << " colours, path " << PathName(path));
+      std::vector<int16_t> matches(count, -1);
+      MatchColours(colours, allowed, brightness, matches, path);
+      EXPECT_EQ(matches, expected);
+    }
+  }
+  // Only white allowed: black has no match and keeps its value, its neighbours get white.
+  ColourFlags onlyWhite{};
+  onlyWhite[254] = 1;
+  const std::vector<Colour> colours = {{0, 0, 1}, {0, 0, 0}, {0, 0, 1}};
+  for (const EnginePath path : AvailablePaths()) {
+    std::vector<int16_t> matches = {7, 8, 9};
+    MatchColours(colours, onlyWhite, 0, matches, path);
+    EXPECT_EQ(matches, (std::vector<int16_t>{254, 8, 254})) << PathName(path);
   }
 }
 

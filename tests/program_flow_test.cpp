@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/program_flow.h"
+#include "bmp/bmp_reader.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -44,12 +45,6 @@ std::vector<std::string> Announced(const std::string& transcript) {
     if (line.starts_with(prefix)) names.push_back(line.substr(prefix.size()));
   }
   return names;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -180,7 +175,7 @@ TEST(ProgramFlowTest, CommandLineNamesAreProcessedInOrderWithDuplicates) {
   // The name ".BMP" is hidden on the host, so the reader does not find it.
   EXPECT_NE(run.output.find(dir + "/.BMP does not exist!"), std::string::npos);
   EXPECT_NE(run.output.find(dir + "/GONE.BMP does not exist!"), std::string::npos);
-  EXPECT_EQ(Occurrences(run.output, "PRESS ANY KEY..."), 2);
+  EXPECT_EQ(CountOf(run.output, "PRESS ANY KEY..."), 2);
   // All pictures done, the last one refused: the goodbye follows.
   EXPECT_TRUE(run.output.ends_with("PRESS ANY KEY...\n" + kGoodbye)) << run.output;
 }
@@ -201,7 +196,7 @@ TEST(ProgramFlowTest, WithoutNamesTheFolderIsScannedEvenInCrazyMode) {
   std::vector<std::string> names = Announced(run.output);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"B.BMP", "C.BMP", "WIDE.BMP"}));
-  EXPECT_EQ(Occurrences(run.output, "PRESS ANY KEY..."), 0);
+  EXPECT_EQ(CountOf(run.output, "PRESS ANY KEY..."), 0);
   EXPECT_TRUE(run.output.ends_with(kGoodbye));
 }
 

@@ -6,11 +6,9 @@
 #include <array>
 #include <vector>
 
-#include "app/error_trap.h"
+#include "pc/area.h"
 
 namespace {
-
-using Colour = std::array<int16_t, 3>;  // blue, green, red
 
 TEST(DacLevelTest, WorkedValuesRoundHalvesToEven) {
   struct Case {
@@ -33,9 +31,9 @@ TEST(DacLevelTest, IsQuarterRoundedDownExceptOnMultiplesOfFourAndFiveModEight) {
 }
 
 TEST(ReferencePaletteTest, LoadingSetsTheAreaAndFillsBothTables) {
-  AreaNumber = 0;
+  AreaNumber = Area::Start;
   LoadReferencePalette();
-  EXPECT_EQ(AreaNumber, 18);
+  EXPECT_EQ(AreaNumber, Area::ReferencePalette);
 
   EXPECT_EQ(ReferencePalette[0], (Colour{0, 0, 0}));
   EXPECT_EQ(ReferencePalette[5], (Colour{75, 75, 75}));  // split over the first two stored lines

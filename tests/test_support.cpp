@@ -1,6 +1,5 @@
+// The scaffolding the tests and the benchmarks share.
 #include "tests/test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <png.h>
@@ -10,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,8 +19,21 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/program_flow.h"
+#include "bmp/bmp_reader.h"
+#include "bmp/bmp_writer.h"
+#include "bmp/current_picture.h"
+#include "editor/editor_state.h"
 #include "host/display_headless.h"
 #include "host/key_script.h"
+#include "palette/palette_engine.h"
+#include "palette/reference_palette.h"
+#include "pc/area.h"
+#include "pc/console.h"
+#include "pc/file_faults.h"
+#include "pc/process.h"
+#include "pc/rom_font.h"
+#include "pc/vga.h"
 
 namespace {
 
@@ -50,6 +63,47 @@ void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
 }
 
 }  // namespace
+
+void ResetProgramState() {
+  SetTextMode();
+  SetTextColour(7, 0);
+  ClearScreen();
+  ShowCursor(true);
+  GraphicsScreen.fill(0);
+  DacRegisters = {};
+  PrepareTextDrawing();
+  LoadRomFont();
+  LoadPresetMasks();
+  LoadReferencePalette();
+  RowMarkers.fill(0);
+  AllowedColours.fill(0);
+  Brightness = 0;
+  ColourMap.fill(0);
+  ForcedEnginePath = EnginePath::Automatic;
+  ResetEditorMode();
+  SelectorRow = 0;
+  PictureList = {};
+  PictureCount = 0;
+  PicturesLeftOut = 0;
+  CurrentPicture.clear();
+  CurrentPictureData = Picture{};
+  CrazyMode = false;
+  OutputFolder.clear();
+  LastSavedVersion.clear();
+  WindowCaption.clear();
+  AreaNumber = Area::Start;
+  TranscriptToStandardOutput = false;
+  FileOperationCount = 0;
+  FileFaultAt = 0;
+  FileFaultErrno = EIO;
+  FaultedOperation = nullptr;
+}
+
+int CountOf(std::string_view text, std::string_view part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "huesmith-test-XXXXXX").string();
@@ -127,7 +181,7 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
 void TypeKeys(const std::string& script) {
   std::vector<ScriptItem> items;
   std::string bad;
-  if (!ParseKeyScript(script, items, bad)) ADD_FAILURE() << "key script refused at " << bad;
+  if (!ParseKeyScript(script, items, bad)) throw std::invalid_argument("key script refused at " + bad);
   LoadKeyScript(std::move(items));
 }
 

@@ -1,12 +1,25 @@
-// Helpers the tests share: fresh folders, files made in memory, and runs of
-// the headless program as a subprocess.
+// Helpers the tests and the benchmarks share: the program's state put back,
+// fresh folders, files made in memory, and runs of the headless program as
+// a subprocess. Nothing here needs GoogleTest.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// A fresh empty folder under the system's temporary folder, removed at the end of the test.
+// Puts the emulated PC and every table and run state back as a test starts
+// from: text mode, a blank screen in light grey on black with the cursor at
+// the top, the font, presets and game palette loaded, no row marked or
+// allowed, brightness 0, normal mode, an empty picture and no names, area 0,
+// no transcript, no injected fault.
+void ResetProgramState();
+
+// How often part occurs in text, overlapping occurrences counted.
+int CountOf(std::string_view text, std::string_view part);
+
+// A fresh empty folder under the system's temporary folder, removed with everything in it at the end.
 struct TempFolder {
   std::string path;
   TempFolder();
@@ -39,7 +52,7 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
                       const std::string& script, const RunOptions& options = {});
 
 // Makes the keys of a key script the next keys of the program in this process
-// (headless display); a script that does not parse fails the test.
+// (headless display); a script that does not parse throws std::invalid_argument.
 void TypeKeys(const std::string& script);
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

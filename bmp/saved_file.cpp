@@ -1,0 +1,91 @@
+// The layout of the saved files and the names of their versions.
+#include "bmp/saved_file.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 54;
+constexpr uint32_t kPaletteSize = 1024;
+
+void StoreLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void AppendHeader(std::vector<uint8_t>& bytes, uint32_t width, uint32_t height, uint32_t dataSize) {
+  bytes.push_back('B');
+  bytes.push_back('M');
+  StoreLittleEndian(bytes, kHeaderSize + kPaletteSize + dataSize, 4);  // bfSize
+  StoreLittleEndian(bytes, 0, 4);                                      // bfReserved1, 2
+  StoreLittleEndian(bytes, kHeaderSize + kPaletteSize, 4);             // bfOffBits
+  StoreLittleEndian(bytes, 40, 4);                                     // biSize
+  StoreLittleEndian(bytes, width, 4);
+  StoreLittleEndian(bytes, height, 4);  // positive: bottom row first
+  StoreLittleEndian(bytes, 1, 2);       // biPlanes
+  StoreLittleEndian(bytes, 8, 2);       // biBitCount
+  StoreLittleEndian(bytes, 0, 4);       // biCompression
+  StoreLittleEndian(bytes, dataSize, 4);
+  for (int field = 0; field < 4; ++field) StoreLittleEndian(bytes, 0, 4);  // resolution, colour counts
+}
+
+void AppendPalette(std::vector<uint8_t>& bytes, const Palette& palette) {
+  for (const Colour& entry : palette) {
+    bytes.push_back(static_cast<uint8_t>(entry[kBlue]));
+    bytes.push_back(static_cast<uint8_t>(entry[kGreen]));
+    bytes.push_back(static_cast<uint8_t>(entry[kRed]));
+    bytes.push_back(0);
+  }
+}
+
+// Bottom row first, each row padded with zeros to a multiple of 4 bytes.
+void AppendPixels(std::vector<uint8_t>& bytes, const Picture& picture, const PaletteMap& map) {
+  const uint32_t width = picture.width;
+  const std::size_t stride = std::size_t{width} + RowPadding(width);
+  // A byte table: the loop then does not have to convert every entry.
+  std::array<uint8_t, 256> bytesOf;
+  for (std::size_t i = 0; i < bytesOf.size(); ++i) bytesOf[i] = static_cast<uint8_t>(map[i]);
+  std::size_t start = bytes.size();
+  bytes.resize(start + stride * picture.height, 0);
+  for (uint32_t y = picture.height; y >= 1; --y) {
+    const uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * (width + 1) + 1;
+    uint8_t* out = bytes.data() + start;
+    for (uint32_t x = 0; x < width; ++x) out[x] = bytesOf[row[x]];
+    start += stride;
+  }
+}
+
+}  // namespace
+
+std::string VersionBase(std::string_view pictureName) {
+  const std::size_t separator = pictureName.find_last_of("\\/");
+  std::string_view base = separator == std::string_view::npos ? pictureName : pictureName.substr(separator + 1);
+  base = base.substr(0, base.find('.'));
+  return std::string(base.substr(0, 6));
+}
+
+std::string VersionName(std::string_view base, char version) {
+  std::string name(base);
+  name += '_';
+  name += version;
+  name += ".BMP";
+  return name;
+}
+
+uint64_t SavedFileLength(uint32_t width, uint32_t height) {
+  return kHeaderSize + kPaletteSize + (uint64_t{width} + RowPadding(width)) * height;
+}
+
+std::vector<uint8_t> BmpFileBytes(const Picture& picture, const Palette& palette, const PaletteMap& map) {
+  const uint64_t length = SavedFileLength(picture.width, picture.height);
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(length));
+  AppendHeader(bytes, picture.width, picture.height, static_cast<uint32_t>(length - kHeaderSize - kPaletteSize));
+  AppendPalette(bytes, palette);
+  AppendPixels(bytes, picture, map);
+  return bytes;
+}
+
+std::vector<uint8_t> SavedFileBytes(const Picture& picture, const PaletteMap& colourMap) {
+  return BmpFileBytes(picture, kGamePalette, colourMap);
+}

@@ -1,0 +1,32 @@
+// The colour match: each source colour goes to the nearest allowed game
+// colour after the brightness shift. Pure: it touches no console, screen or
+// global, so the editor and a batch converter share it.
+#pragma once
+#include <span>
+
+#include "palette/game_palette.h"
+
+// The ways the match can run its search. All give the same matches; the
+// fastest one the processor supports is taken unless one is asked for.
+enum class EnginePath {
+  Automatic,  // the vector search when the processor has AVX2, else the plain one
+  Plain,      // the same search in portable C++, left to the compiler to vectorise
+  Avx2,       // sixteen game colours at a time with AVX2 instructions
+};
+
+// True when this build and this processor can run the path.
+bool EnginePathAvailable(EnginePath path);
+
+// For each source colour, shifted by brightness (a percentage), the allowed
+// game colour with the smallest sum of component differences, the lowest
+// one among equal sums, when that sum is below 765: matches[i] becomes the
+// match of colours[i], and keeps its value when there is none (no colour
+// allowed, or none near enough). Any number of colours; matches holds as
+// many. A path this processor cannot run falls back to the automatic one.
+void MatchColours(std::span<const Colour> colours, const ColourFlags& allowed, int brightness,
+                  std::span<int16_t> matches, EnginePath path = EnginePath::Automatic);
+
+// The editor's colour map of a picture's palette: every entry 0 when no row
+// is marked in normal mode, else previous with every colour matched.
+PaletteMap MapPalette(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed, int brightness,
+                      bool combinationMode, const PaletteMap& previous, EnginePath path = EnginePath::Automatic);
