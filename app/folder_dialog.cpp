@@ -9,6 +9,7 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/keyboard.h"
+#include "pc/line_input.h"
 
 namespace {
 

@@ -2,10 +2,8 @@
 // The console keeps its output on the emulated text screen: nothing reaches
 // standard output while the benchmarks run.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,6 +15,7 @@
 #include "palette/reference_palette.h"
 #include "pc/console.h"
 #include "pc/vga.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -27,25 +26,18 @@ constexpr uint32_t kHeight = 200;
 // inside it while the benchmark runs and leaves it afterwards.
 struct BenchFolder {
   std::filesystem::path start = std::filesystem::current_path();
-  std::filesystem::path path;
+  TempFolder folder;
   BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "huesmith-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-    std::filesystem::create_directory(path / "OUT");
-    std::filesystem::current_path(path);
+    std::filesystem::create_directory(folder.Join("OUT"));
+    std::filesystem::current_path(folder.path);
   }
-  ~BenchFolder() {
-    std::filesystem::current_path(start);
-    std::filesystem::remove_all(path);
-  }
+  ~BenchFolder() { std::filesystem::current_path(start); }
 };
 
 // A 320x200 picture in memory with a pattern that uses every colour, saved
 // through an identity ColourMap with the game palette.
 void PrepareCurrentPicture() {
-  PrepareTextDrawing();
-  LoadReferencePalette();
+  ResetProgramState();
   Picture& picture = CurrentPictureData;
   picture.width = kWidth;
   picture.height = kHeight;

@@ -78,12 +78,19 @@ BmpRefusal CheckBmpHeader(const Picture& picture, bool crazyMode) {
 
 BmpRefusal DecodeBmpPalette(std::span<const uint8_t> bytes, Picture& picture) {
   if (bytes.size() < kBmpPaletteSize - 1) return BmpRefusal::CutShort;
-  for (std::size_t entry = 0; entry < 256; ++entry) {
-    for (std::size_t component = 0; component < 3; ++component) {
-      const uint8_t value = bytes[entry * 4 + component];
-      picture.palette[entry][component] = value;
-      picture.dacPalette[entry][component] = DacLevel(value);
-    }
+  // The level of every byte value, worked out once.
+  static const std::array<int16_t, 256> kLevels = [] {
+    std::array<int16_t, 256> levels{};
+    for (int value = 0; value < 256; ++value) levels[static_cast<std::size_t>(value)] = DacLevel(static_cast<int16_t>(value));
+    return levels;
+  }();
+  const int16_t* level = kLevels.data();
+  const uint8_t* entry = bytes.data();
+  Colour* levels = picture.dacPalette.data();
+  for (Colour& colour : picture.palette) {
+    colour = Colour{entry[0], entry[1], entry[2]};
+    *levels++ = Colour{level[entry[0]], level[entry[1]], level[entry[2]]};
+    entry += 4;
   }
   return BmpRefusal::None;
 }

@@ -1,6 +1,7 @@
 // The layout of the saved files and the names of their versions.
 #include "bmp/saved_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -30,11 +31,14 @@ void AppendHeader(std::vector<uint8_t>& bytes, uint32_t width, uint32_t height, 
 }
 
 void AppendPalette(std::vector<uint8_t>& bytes, const Palette& palette) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + kPaletteSize, 0);
+  uint8_t* out = bytes.data() + start;
   for (const Colour& entry : palette) {
-    bytes.push_back(static_cast<uint8_t>(entry[kBlue]));
-    bytes.push_back(static_cast<uint8_t>(entry[kGreen]));
-    bytes.push_back(static_cast<uint8_t>(entry[kRed]));
-    bytes.push_back(0);
+    out[0] = static_cast<uint8_t>(entry[kBlue]);
+    out[1] = static_cast<uint8_t>(entry[kGreen]);
+    out[2] = static_cast<uint8_t>(entry[kRed]);
+    out += 4;
   }
 }
 
@@ -44,14 +48,15 @@ void AppendPixels(std::vector<uint8_t>& bytes, const Picture& picture, const Pal
   const std::size_t stride = std::size_t{width} + RowPadding(width);
   // A byte table: the loop then does not have to convert every entry.
   std::array<uint8_t, 256> bytesOf;
-  for (std::size_t i = 0; i < bytesOf.size(); ++i) bytesOf[i] = static_cast<uint8_t>(map[i]);
-  std::size_t start = bytes.size();
+  std::transform(map.begin(), map.end(), bytesOf.begin(), [](int16_t entry) { return static_cast<uint8_t>(entry); });
+  const uint8_t* table = bytesOf.data();
+  const std::size_t start = bytes.size();
   bytes.resize(start + stride * picture.height, 0);
+  uint8_t* out = bytes.data() + start;
   for (uint32_t y = picture.height; y >= 1; --y) {
     const uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * (width + 1) + 1;
-    uint8_t* out = bytes.data() + start;
-    for (uint32_t x = 0; x < width; ++x) out[x] = bytesOf[row[x]];
-    start += stride;
+    for (uint32_t x = 0; x < width; ++x) out[x] = table[row[x]];
+    out += stride;
   }
 }
 

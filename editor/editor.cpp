@@ -13,6 +13,7 @@
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/keyboard.h"
+#include "pc/frame.h"
 #include "pc/process.h"
 #include "pc/vga.h"
 

@@ -119,7 +119,8 @@ int16_t Distance16(int16_t a, int16_t b) {
 // processors without it; compilers turn the lane loops into whatever vector
 // instructions the target has.
 void SearchPlain(const ShiftedBatch& shifted, const Candidates& candidates, std::span<int16_t> matches) {
-  for (std::size_t s = 0; s < shifted.count; ++s) {
+  const int count = static_cast<int>(shifted.count);
+  for (int s = 0; s < count; ++s) {
     const int16_t blue = shifted.blue[s];
     const int16_t green = shifted.green[s];
     const int16_t red = shifted.red[s];

@@ -1,12 +1,11 @@
-// The text console: the 80x25 screen with its cursor and colours, printing
-// with the placement rules of the PC console, and line input.
+// The text console: the 80x25 screen with its cursor and colours, and
+// printing with the placement rules of the PC console.
 #include "pc/console.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "host/display.h"
-#include "pc/keyboard.h"
 
 std::array<TextCell, kTextColumns * kTextRows> TextScreen = [] {
   std::array<TextCell, kTextColumns * kTextRows> blank{};
@@ -20,9 +19,6 @@ int TextForeground = 7;
 int TextBackground = 0;
 
 namespace {
-
-// Longest line ReadLine accepts.
-constexpr std::size_t kMaxLineLength = 255;
 
 uint8_t CurrentAttribute() {
   return static_cast<uint8_t>((TextBackground & 15) * 16 + (TextForeground & 15));
@@ -51,34 +47,6 @@ void NewLine() {
   } else {
     ++CursorRow;
   }
-}
-
-// Writes one character at the cursor and advances it; after column 80 the
-// cursor is on the next line at once. shown goes on the screen, written to
-// the transcript.
-void PutCharacter(char shown, char written) {
-  CellAt(CursorRow, CursorColumn) = TextCell{static_cast<uint8_t>(shown), CurrentAttribute()};
-  Transcribe(written);
-  if (CursorColumn >= kTextColumns) {
-    NewLine();
-  } else {
-    ++CursorColumn;
-  }
-}
-
-// Takes the last typed character off the screen: cursor back (over a line
-// wrap if need be), a blank, cursor back again.
-void EraseCharacter() {
-  if (CursorColumn > 1) {
-    --CursorColumn;
-  } else if (CursorRow > 1) {
-    --CursorRow;
-    CursorColumn = kTextColumns;
-  }
-  CellAt(CursorRow, CursorColumn) = TextCell{' ', CurrentAttribute()};
-  Transcribe('\b');
-  Transcribe(' ');
-  Transcribe('\b');
 }
 
 }  // namespace
@@ -127,46 +95,25 @@ void PrintNumber(long long number) {
 
 void EndLine() { NewLine(); }
 
-std::string FirstField(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) {
-    return "";
+void PutCharacter(char shown, char written) {
+  CellAt(CursorRow, CursorColumn) = TextCell{static_cast<uint8_t>(shown), CurrentAttribute()};
+  Transcribe(written);
+  if (CursorColumn >= kTextColumns) {
+    NewLine();
+  } else {
+    ++CursorColumn;
   }
-  std::string_view rest = line.substr(start);
-  if (rest.front() == '"') {
-    rest.remove_prefix(1);
-    return std::string(rest.substr(0, rest.find('"')));
-  }
-  return std::string(rest.substr(0, rest.find(',')));
 }
 
-std::string ReadLine(std::string_view prompt) {
-  PrintText(prompt);
-  std::string line;
-  for (;;) {
-    const Key key = WaitKeyPress();
-    if (key.character == 13) {
-      EndLine();
-      return FirstField(line);
-    }
-    const bool erase = key.character == 8 || (key.character == 0 && key.scanCode == ScanCode::kLeft);
-    if (erase) {
-      if (!line.empty()) {
-        line.pop_back();
-        EraseCharacter();
-      }
-    } else if (key.character == 27) {
-      while (!line.empty()) {
-        line.pop_back();
-        EraseCharacter();
-      }
-    } else if (key.character >= 32 || key.character == 9) {
-      if (line.size() < kMaxLineLength) {
-        line.push_back(static_cast<char>(key.character));
-        // A tab shows as a blank on the screen but stays a tab in the transcript.
-        PutCharacter(key.character == 9 ? ' ' : static_cast<char>(key.character),
-                     static_cast<char>(key.character));
-      }
-    }
+void EraseCharacter() {
+  if (CursorColumn > 1) {
+    --CursorColumn;
+  } else if (CursorRow > 1) {
+    --CursorRow;
+    CursorColumn = kTextColumns;
   }
+  CellAt(CursorRow, CursorColumn) = TextCell{' ', CurrentAttribute()};
+  Transcribe('\b');
+  Transcribe(' ');
+  Transcribe('\b');
 }

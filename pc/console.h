@@ -32,11 +32,10 @@ void PrintText(std::string_view text);
 void PrintNumber(long long number);
 // Cursor to column 1 of the next line (scrolling at the bottom).
 void EndLine();
-// Prints the prompt, echoes what is typed (at most 255 characters; Backspace
-// and Left Arrow erase the last one, Esc all of them), ends at Enter with the
-// cursor on the next line, and returns the first field of the line: leading
-// blanks, tabs and line feeds dropped, then the text between a leading double
-// quote and the next one, or else the text up to the first comma.
-std::string ReadLine(std::string_view prompt);
-// The first field of a typed line, as ReadLine returns it.
-std::string FirstField(std::string_view line);
+// Writes one character at the cursor and advances it; after column 80 the
+// cursor is on the next line at once. shown goes on the screen, written to
+// the transcript (a typed tab shows as a blank and stays a tab there).
+void PutCharacter(char shown, char written);
+// Takes the last typed character off the screen: cursor back (over a line
+// wrap if need be), a blank, cursor back again.
+void EraseCharacter();

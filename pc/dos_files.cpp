@@ -11,7 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <source_location>
 #include <vector>
 
 #include "pc/dos_error.h"
@@ -43,27 +42,19 @@ std::size_t FoundNext = 0;
 
 constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 
-// Counts one operation; true when the injected fault is due for it, and then
-// remembers which operation it is (the calling function's name).
-bool StartOperation(const std::source_location caller = std::source_location::current()) {
+// Counts one file operation, named as its caller names it. Returns 0, or,
+// when the injected fault is due for this operation, the host error it is
+// to fail with as if its host call had failed.
+int InjectedFault(const char* operation) {
   ++FileOperationCount;
-  if (FileFaultAt == 0 || FileOperationCount != FileFaultAt) return false;
-  FaultedOperation = caller.function_name();
-  return true;
-}
-
-// Stands in for a failed host call: sets errno to the injected error.
-int Faulted() {
-  errno = FileFaultErrno;
-  return -1;
+  if (FileFaultAt == 0 || FileOperationCount != FileFaultAt) return 0;
+  FaultedOperation = operation;
+  return FileFaultErrno;
 }
 
 [[noreturn]] void RaiseHostError(int hostErrno, bool missingPath) {
   RaiseDosError(DosErrorNumber(hostErrno, missingPath));
 }
-
-// For operations whose failure is always a raised error.
-[[noreturn]] void RaiseInjectedFault(bool missingPath) { RaiseHostError(FileFaultErrno, missingPath); }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -249,13 +240,17 @@ std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, i
 }
 
 // Opens the folder part of a pattern; -1 when the folder does not exist,
-// raising for a folder that exists but cannot be read.
-int OpenPatternFolder(std::string_view folder, bool fault) {
-  const ResolvedName resolved = ResolveName(folder, true);
-  const int fd = fault ? Faulted() : OpenFolder(AT_FDCWD, resolved.path);
-  if (fd >= 0) return fd;
-  if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) return -1;
-  RaiseHostError(errno, false);
+// raising for a folder that exists but cannot be read. An injected fault
+// (a host error, or 0) stands in for the open.
+int OpenPatternFolder(std::string_view folder, int fault) {
+  int error = fault;
+  if (fault == 0) {
+    const int fd = OpenFolder(AT_FDCWD, ResolveName(folder, true).path);
+    if (fd >= 0) return fd;
+    error = errno;
+  }
+  if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP) return -1;
+  RaiseHostError(error, false);
 }
 
 std::string TakeFoundName() {
@@ -312,7 +307,7 @@ int DosErrorNumber(int hostErrno, bool missingPath) {
 }
 
 std::string FindFirstFile(std::string_view pattern, int attribute) {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("FindFirstFile");
   FoundNames.clear();
   FoundNext = 0;
   std::string_view folder;
@@ -325,40 +320,35 @@ std::string FindFirstFile(std::string_view pattern, int attribute) {
 }
 
 std::string FindNextFile() {
-  if (StartOperation()) RaiseInjectedFault(false);
+  if (const int fault = InjectedFault("FindNextFile")) RaiseHostError(fault, false);
   return TakeFoundName();
 }
 
 std::string CurrentDirectory() {
-  const bool fault = StartOperation();
+  if (const int fault = InjectedFault("CurrentDirectory")) RaiseHostError(fault, true);
   std::vector<char> buffer(4096);
-  for (;;) {
-    if (fault) {
-      Faulted();
-    } else if (getcwd(buffer.data(), buffer.size()) != nullptr) {
-      return buffer.data();
-    }
-    if (errno != ERANGE || fault) RaiseHostError(errno, true);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) RaiseHostError(errno, true);
     buffer.resize(buffer.size() * 2);
   }
+  return buffer.data();
 }
 
 void MakeDirectory(std::string_view name) {
-  const bool fault = StartOperation();
+  if (const int fault = InjectedFault("MakeDirectory")) RaiseHostError(fault, true);
   const ResolvedName resolved = ResolveName(name, false);
   // As on a DOS disk, a name that differs from an entry only in case is taken.
-  if (!fault && resolved.lastTaken) RaiseHostError(EEXIST, true);
-  if ((fault ? Faulted() : mkdir(resolved.path.c_str(), 0777)) != 0) RaiseHostError(errno, true);
+  if (resolved.lastTaken) RaiseHostError(EEXIST, true);
+  if (mkdir(resolved.path.c_str(), 0777) != 0) RaiseHostError(errno, true);
 }
 
 void ChangeDirectory(std::string_view name) {
-  const bool fault = StartOperation();
-  const ResolvedName resolved = ResolveName(name, true);
-  if ((fault ? Faulted() : chdir(resolved.path.c_str())) != 0) RaiseHostError(errno, true);
+  if (const int fault = InjectedFault("ChangeDirectory")) RaiseHostError(fault, true);
+  if (chdir(ResolveName(name, true).path.c_str()) != 0) RaiseHostError(errno, true);
 }
 
 void DeleteFiles(std::string_view pattern) {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("DeleteFiles");
   std::string_view folder;
   std::string names;
   SplitPattern(pattern, folder, names);
@@ -372,11 +362,12 @@ void DeleteFiles(std::string_view pattern) {
 }
 
 void OpenBinaryForReading(std::string_view name) {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("OpenBinaryForReading");
   CloseLeftOpenFile();
   const ResolvedName resolved = ResolveName(name, true);
+  if (fault != 0) RaiseHostError(fault, resolved.folderMissing);
   // Non-blocking for the open itself, so that a FIFO cannot hang the program.
-  const int fd = fault ? Faulted() : open(resolved.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(resolved.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) RaiseHostError(errno, resolved.folderMissing);
   struct stat info;
   if (fstat(fd, &info) != 0) {
@@ -398,19 +389,19 @@ void OpenBinaryForReading(std::string_view name) {
 }
 
 void CreateBinaryFile(std::string_view name) {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("CreateBinaryFile");
   CloseLeftOpenFile();
+  if (fault != 0) RaiseHostError(fault, true);
   const ResolvedName resolved = ResolveName(name, false);
-  if (!fault && resolved.lastTaken) RaiseHostError(EEXIST, true);
-  const int fd =
-      fault ? Faulted() : open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (resolved.lastTaken) RaiseHostError(EEXIST, true);
+  const int fd = open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) RaiseHostError(errno, true);
   OpenHandle = fd;
   OpenForWriting = true;
 }
 
 std::size_t ReadBytes(uint8_t* buffer, std::size_t count) {
-  if (StartOperation()) RaiseInjectedFault(false);
+  if (const int fault = InjectedFault("ReadBytes")) RaiseHostError(fault, false);
   RequireOpenFile();
   if (OpenForWriting) RaiseHostError(EBADF, false);
   std::size_t done = 0;
@@ -439,7 +430,7 @@ std::size_t ReadBytes(uint8_t* buffer, std::size_t count) {
 }
 
 void WriteBytes(std::span<const uint8_t> bytes) {
-  if (StartOperation()) RaiseInjectedFault(false);
+  if (const int fault = InjectedFault("WriteBytes")) RaiseHostError(fault, false);
   RequireOpenFile();
   if (!OpenForWriting) RaiseHostError(EBADF, false);
   std::size_t done = 0;
@@ -457,47 +448,52 @@ void WriteBytes(std::span<const uint8_t> bytes) {
 }
 
 uint32_t FileLength() {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("FileLength");
   RequireOpenFile();
+  if (fault != 0) RaiseHostError(fault, false);
   struct stat info;
-  if ((fault ? Faulted() : fstat(OpenHandle, &info)) != 0) RaiseHostError(errno, false);
+  if (fstat(OpenHandle, &info) != 0) RaiseHostError(errno, false);
   return static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(info.st_size), kLargestLength));
 }
 
 uint32_t FilePosition() {
-  if (StartOperation()) RaiseInjectedFault(false);
+  if (const int fault = InjectedFault("FilePosition")) RaiseHostError(fault, false);
   RequireOpenFile();
   return static_cast<uint32_t>(std::min(OpenPosition, kLargestLength));
 }
 
 void CloseFile() {
-  const bool fault = StartOperation();
+  const int fault = InjectedFault("CloseFile");
   RequireOpenFile();
   const int fd = OpenHandle;
   ForgetOpenFile();
   // The handle is gone after close() whatever it reports.
   const int result = close(fd);
-  if (fault) RaiseInjectedFault(false);
+  if (fault != 0) RaiseHostError(fault, false);
   if (result != 0) RaiseHostError(errno, false);
 }
 
 DirectoryMark MarkCurrentDirectory() {
-  const bool fault = StartOperation();
-  const int fd = fault ? Faulted() : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (const int fault = InjectedFault("MarkCurrentDirectory")) RaiseHostError(fault, true);
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) RaiseHostError(errno, true);
   return DirectoryMark{fd};
 }
 
 void ReturnToDirectory(DirectoryMark mark) {
-  const bool fault = StartOperation();
-  const int result = fault ? Faulted() : fchdir(mark.handle);
+  // The mark is given up whatever happens.
+  if (const int fault = InjectedFault("ReturnToDirectory")) {
+    close(mark.handle);
+    RaiseHostError(fault, true);
+  }
+  const int result = fchdir(mark.handle);
   const int error = errno;
   close(mark.handle);
   if (result != 0) RaiseHostError(error, true);
 }
 
 bool IsFolderDirectlyInside(DirectoryMark parent, std::string_view name) {
-  if (StartOperation()) RaiseInjectedFault(true);
+  if (const int fault = InjectedFault("IsFolderDirectlyInside")) RaiseHostError(fault, true);
   // A name with folders ("A\B") is followed folder by folder, each one a real
   // folder (never a link); ".", ".." and empty components never qualify.
   std::vector<std::string_view> components;

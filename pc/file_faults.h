@@ -1,5 +1,7 @@
 // Counted faults in the file services, for tests only. The shipped programs
-// never set these: with FileFaultAt at 0 every operation runs as usual.
+// never set these: with FileFaultAt at 0 every operation runs as usual. The
+// file services keep one small helper for them, which counts each operation
+// under its name.
 //
 // Every operation of pc/dos_files.h adds one to FileOperationCount as it
 // starts: FindFirstFile, FindNextFile, CurrentDirectory, MakeDirectory,
@@ -21,7 +23,6 @@ extern long FileOperationCount;
 extern long FileFaultAt;
 // The host error the faulted operation fails with.
 extern int FileFaultErrno;
-// The operation the fault hit, as the compiler names the function (its
-// signature, e.g. "void WriteBytes(std::span<const unsigned char>)"); null
+// The operation the fault hit, as named at its start ("WriteBytes"); null
 // until the fault has been reached.
 extern const char* FaultedOperation;

@@ -2,8 +2,9 @@
 #include "pc/frame.h"
 
 #include "pc/console.h"
-#include "pc/process.h"
 #include "pc/vga.h"
+
+std::string WindowCaption;
 
 Frame CurrentFrame() {
   return Frame{CurrentMode, GraphicsScreen, DacRegisters, TextScreen, RomFont,

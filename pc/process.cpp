@@ -1,4 +1,4 @@
-// The process: the command line it was started with, its window caption and its end.
+// The process: the command line it was started with, and its end.
 #include "pc/process.h"
 
 #include <cstdio>
@@ -6,8 +6,6 @@
 
 #include "host/display.h"
 #include "pc/frame.h"
-
-std::string WindowCaption;
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The process: its command line, its status text for the host, and its end.
+// The process: its command line and its end.
 #pragma once
 #include <string>
 #include <string_view>
@@ -7,9 +7,6 @@
 void SetCommandLine(int argc, char** argv);
 // The command line after the program name, leading blanks removed, letters as typed.
 std::string CommandTail();
-// What the host's window title shows besides the program's name (picture,
-// mode, brightness, last save); set by the program, shown by the display module.
-extern std::string WindowCaption;
 // Flushes the output and ends the process with the status:
 // 0 after the goodbye line, 1 after the error report, 2 after "Terminated...",
 // 3 when the headless key script runs out.

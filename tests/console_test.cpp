@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "pc/line_input.h"
 #include "pc/vga.h"
 #include "host/display_headless.h"
 #include "tests/test_support.h"

@@ -525,8 +525,9 @@ TEST_F(DosFilesTest, AnInjectedFaultFailsThatOperationWithItsNumber) {
     int hostErrno;
     int number;     // what the sequence raises
   };
-  // The sequence: open (1), read (2), position (3), length (4), close (5),
-  // change directory (6), make directory (7).
+  // The sequence, each operation under the name the fault reports it by.
+  const char* const kSequence[] = {"OpenBinaryForReading", "ReadBytes",       "FilePosition", "FileLength",
+                                   "CloseFile",            "ChangeDirectory", "MakeDirectory"};
   const Case cases[] = {
       {1, ENOENT, 53}, {1, EACCES, 75}, {2, EIO, 57},    {3, EBADF, 51},
       {4, EIO, 57},    {5, EIO, 57},    {6, ENOENT, 76}, {7, EROFS, 70},
@@ -550,6 +551,9 @@ TEST_F(DosFilesTest, AnInjectedFaultFailsThatOperationWithItsNumber) {
     FileFaultAt = 0;
     EXPECT_EQ(number, c.number) << c.at;
     EXPECT_EQ(FileOperationCount, c.at);  // nothing ran after the failure
+    ASSERT_NE(FaultedOperation, nullptr);
+    EXPECT_STREQ(FaultedOperation, kSequence[c.at - 1]) << c.at;
+    FaultedOperation = nullptr;
   }
   EXPECT_FALSE(FileExists(folder.Join("SUB/NEW")));
   // Only that one operation fails.

@@ -20,6 +20,7 @@
 #include "palette/brightness.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
+#include "pc/frame.h"
 #include "pc/process.h"
 #include "pc/rom_font.h"
 #include "pc/vga.h"

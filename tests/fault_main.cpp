@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "app/program_flow.h"
 #include "host/display.h"
@@ -21,27 +20,12 @@
 
 namespace {
 
-// The bare function name out of a signature such as
-// "std::string FindFirstFile(std::string_view, int)".
-std::string_view BareName(std::string_view signature) {
-  const std::size_t open = signature.find('(');
-  if (open == std::string_view::npos) return signature;
-  std::size_t start = open;
-  while (start > 0) {
-    const char c = signature[start - 1];
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!word) break;
-    --start;
-  }
-  return signature.substr(start, open - start);
-}
-
 void NameFaultedOperation() {
   if (FaultedOperation == nullptr) {
     std::fputs("fault not reached\n", stderr);
     return;
   }
-  const std::string line = "fault hit: " + std::string(BareName(FaultedOperation)) + "\n";
+  const std::string line = "fault hit: " + std::string(FaultedOperation) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "palette/reference_palette.h"
+#include "palette/game_palette.h"
 
 namespace {
 
 // One palette entry as a BMP stores it: blue, green, red.
-using Colour = std::array<uint8_t, 3>;
-using Palette = std::array<Colour, 256>;
+using BmpColour = std::array<uint8_t, 3>;
+using BmpPalette = std::array<BmpColour, 256>;
 
 struct Image {
   uint32_t width;
@@ -32,7 +32,7 @@ uint32_t Noise(uint32_t x, uint32_t y, uint32_t seed) {
 
 uint8_t Clamp(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
-Colour Bgr(int blue, int green, int red) { return {Clamp(blue), Clamp(green), Clamp(red)}; }
+BmpColour Bgr(int blue, int green, int red) { return {Clamp(blue), Clamp(green), Clamp(red)}; }
 
 void Store(std::vector<uint8_t>& bytes, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -40,7 +40,7 @@ void Store(std::vector<uint8_t>& bytes, uint32_t value, int size) {
 
 // The writer's layout: a 54-byte header, 256 palette entries of four bytes,
 // then the rows from the bottom up, each padded to a multiple of 4 bytes.
-bool WriteBmp(const std::string& name, const Image& image, const Palette& palette) {
+bool WriteBmp(const std::string& name, const Image& image, const BmpPalette& palette) {
   const uint32_t padding = image.width % 4 == 0 ? 0 : 4 - image.width % 4;
   const uint32_t dataSize = (image.width + padding) * image.height;
   std::vector<uint8_t> bytes = {'B', 'M'};
@@ -58,7 +58,7 @@ bool WriteBmp(const std::string& name, const Image& image, const Palette& palett
   Store(bytes, 0, 4);
   Store(bytes, 256, 4);  // colours used
   Store(bytes, 0, 4);
-  for (const Colour& colour : palette) {
+  for (const BmpColour& colour : palette) {
     bytes.insert(bytes.end(), colour.begin(), colour.end());
     bytes.push_back(0);
   }
@@ -74,7 +74,7 @@ bool WriteBmp(const std::string& name, const Image& image, const Palette& palett
 
 // A 320x200 wall of staggered bricks in browns, with grey mortar.
 // Colours 0..159 are browns from dark to light, 160..255 greys.
-Image MakeBricks(Palette& palette) {
+Image MakeBricks(BmpPalette& palette) {
   for (int i = 0; i < 160; ++i) palette[i] = Bgr(10 + i * 50 / 159, 20 + i * 110 / 159, 40 + i * 180 / 159);
   for (int i = 160; i < 256; ++i) {
     const int level = 40 + (i - 160) * 170 / 95;
@@ -106,8 +106,8 @@ Image MakeBricks(Palette& palette) {
 
 // A colour a few steps away from a game colour, so that the nearest match is
 // that game colour but the picture still has colours of its own.
-Colour NearGameColour(int gameColour, int offset) {
-  const auto& c = ReferencePalette[static_cast<std::size_t>(gameColour)];
+BmpColour NearGameColour(int gameColour, int offset) {
+  const auto& c = kGamePalette[static_cast<std::size_t>(gameColour)];
   return Bgr(c[kBlue] + offset, c[kGreen] - offset, c[kRed] + offset);
 }
 
@@ -116,8 +116,7 @@ Colour NearGameColour(int gameColour, int offset) {
 // parts in the fullbright colours of rows 14 and 15.
 // Colours 0..15 lie near row 1, 16..31 near row 6, 32..47 near row 14,
 // 48..63 near row 15, 64..191 are skin tones and 192..255 dark leather.
-Image MakeSkin(Palette& palette) {
-  LoadReferencePalette();
+Image MakeSkin(BmpPalette& palette) {
   for (int i = 0; i < 16; ++i) {
     palette[i] = NearGameColour(16 + i, 2);
     palette[16 + i] = NearGameColour(96 + i, -2);
@@ -164,7 +163,7 @@ Image MakeSkin(Palette& palette) {
 
 // A 64x64 metal floor tile: a raised plate with bevelled edges and rivets.
 // Colours are blue-greys from dark (0) to light (255).
-Image MakeTile(Palette& palette) {
+Image MakeTile(BmpPalette& palette) {
   for (int i = 0; i < 256; ++i) palette[i] = Bgr(30 + i * 200 / 255, 25 + i * 185 / 255, 20 + i * 170 / 255);
   Image image{64, 64, std::vector<uint8_t>(64 * 64)};
   for (uint32_t y = 0; y < 64; ++y) {
@@ -184,7 +183,7 @@ Image MakeTile(Palette& palette) {
 }  // namespace
 
 int main() {
-  Palette bricks{}, skin{}, tile{};
+  BmpPalette bricks{}, skin{}, tile{};
   const bool written = WriteBmp("BRICKS.BMP", MakeBricks(bricks), bricks) &&
                        WriteBmp("SKIN.BMP", MakeSkin(skin), skin) &&
                        WriteBmp("TILE.BMP", MakeTile(tile), tile);

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Checks that every include of the program's sources points down the layout.
+
+    include_order.py ROOT CORE_FILE...   checks the tree at ROOT
+    include_order.py --self-test         shows that each rule catches what it is for
+
+The folders, highest first: app, editor, bmp, palette, pc, host. A file may
+include headers of its own folder and of folders below it, never above. The
+files of the pure core (CORE_FILE..., relative to ROOT) may include only
+headers of the pure core. The batch converter's folders stand aside:
+convert may include image and the pure core, image only the pure core. Only
+the SDL display includes SDL. Within a folder no two files use each other,
+even through others, and every quoted include names a file that exists.
+Prints each breach and exits 1 when there is one.
+"""
+import os
+import re
+import sys
+import tempfile
+
+ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
+CONVERTER = {"convert": {"convert", "image"}, "image": {"image"}}
+SDL_FILE = "host/display_sdl.cpp"
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def includes_of(path):
+    with open(path, encoding="utf-8", errors="replace") as source:
+        for number, line in enumerate(source, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1) == '"', match.group(2)
+
+
+def module_of(name):
+    """The folder and the file stem: x.h and x.cpp are one module."""
+    folder, _, file = name.partition("/")
+    return folder, os.path.splitext(file)[0]
+
+
+def find_cycle(edges):
+    """A list of modules that use each other in a ring, or None."""
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        for target in sorted(edges.get(node, ())):
+            if state.get(target) == "open":
+                return trail[trail.index(target):] + [target]
+            if target not in state:
+                found = visit(target, trail + [target])
+                if found:
+                    return found
+        state[node] = "done"
+        return None
+
+    for node in sorted(edges):
+        if node not in state:
+            found = visit(node, [node])
+            if found:
+                return found
+    return None
+
+
+def check(root, core_files):
+    core = set(core_files)
+    breaches = []
+    edges = {}
+    folders = ORDER + list(CONVERTER)
+    for folder in folders:
+        directory = os.path.join(root, folder)
+        if not os.path.isdir(directory):
+            continue
+        for file in sorted(os.listdir(directory)):
+            if not file.endswith((".h", ".cpp")):
+                continue
+            name = folder + "/" + file
+            for number, quoted, target in includes_of(os.path.join(root, name)):
+                where = "%s:%d: %s" % (name, number, target)
+                if not quoted:
+                    if target.startswith("SDL") and name != SDL_FILE:
+                        breaches.append(where + " (SDL belongs to %s alone)" % SDL_FILE)
+                    continue
+                if not os.path.isfile(os.path.join(root, target)):
+                    breaches.append(where + " (no such file)")
+                    continue
+                target_folder = target.partition("/")[0]
+                if name in core and target not in core:
+                    breaches.append(where + " (the pure core includes only the pure core)")
+                elif folder in CONVERTER:
+                    if target_folder not in CONVERTER[folder] and target not in core:
+                        breaches.append(where + " (%s may include %s and the pure core only)"
+                                        % (folder, ", ".join(sorted(CONVERTER[folder]))))
+                elif target_folder not in ORDER:
+                    breaches.append(where + " (outside the layout)")
+                elif ORDER.index(target_folder) < ORDER.index(folder):
+                    breaches.append(where + " (points up: %s is above %s)" % (target_folder, folder))
+                if target_folder == folder and module_of(target) != module_of(name):
+                    edges.setdefault(module_of(name), set()).add(module_of(target))
+    cycle = find_cycle(edges)
+    if cycle:
+        breaches.append("files use each other: " + " -> ".join("%s/%s" % module for module in cycle))
+    return breaches
+
+
+def self_test():
+    """Each rule, shown to fail on a tree that breaks it and to pass a sound one."""
+    sound = {
+        "app/main.cpp": '#include "editor/editor.h"\n#include "host/key.h"\n',
+        "editor/editor.h": "",
+        "editor/editor.cpp": '#include "editor/editor.h"\n#include "editor/screen.h"\n',
+        "editor/screen.h": "",
+        "palette/match.h": "#include <span>\n",
+        "palette/match.cpp": '#include "palette/match.h"\n',
+        "host/key.h": "",
+        "host/display_sdl.cpp": "#include <SDL.h>\n",
+    }
+    core = ["palette/match.h", "palette/match.cpp"]
+    broken = {
+        "upward include": {"palette/match.cpp": '#include "palette/match.h"\n#include "app/main.h"\n',
+                           "app/main.h": ""},
+        "host including the PC": {"host/key.h": '#include "pc/vga.h"\n', "pc/vga.h": ""},
+        "impure include in the core": {"palette/match.cpp": '#include "palette/engine.h"\n',
+                                       "palette/engine.h": ""},
+        "SDL outside its display": {"editor/screen.h": "#include <SDL.h>\n"},
+        "files using each other": {"editor/screen.h": '#include "editor/editor.h"\n'},
+        "missing header": {"editor/editor.cpp": '#include "editor/gone.h"\n'},
+    }
+    failures = []
+    for case, changes in [("sound tree", {})] + list(broken.items()):
+        with tempfile.TemporaryDirectory() as root:
+            for name, text in {**sound, **changes}.items():
+                os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
+                with open(os.path.join(root, name), "w") as file:
+                    file.write(text)
+            breaches = check(root, core)
+        if bool(breaches) != (case != "sound tree"):
+            failures.append("%s: %s" % (case, breaches or "not caught"))
+    for failure in failures:
+        print("self-test failed:", failure)
+    return 1 if failures else 0
+
+
+def main(arguments):
+    if arguments == ["--self-test"]:
+        return self_test()
+    if len(arguments) < 2:
+        print(__doc__)
+        return 2
+    breaches = check(arguments[0], arguments[1:])
+    for breach in breaches:
+        print(breach)
+    return 1 if breaches else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
