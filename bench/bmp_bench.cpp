@@ -7,14 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
 #include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
-#include "palette/reference_palette.h"
-#include "pc/console.h"
-#include "pc/vga.h"
 #include "tests/test_support.h"
 
 namespace {

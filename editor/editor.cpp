@@ -14,7 +14,6 @@
 #include "palette/reference_palette.h"
 #include "pc/keyboard.h"
 #include "pc/frame.h"
-#include "pc/process.h"
 #include "pc/vga.h"
 
 namespace {

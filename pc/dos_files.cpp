@@ -123,8 +123,10 @@ struct ResolvedName {
 // Resolves a DOS-style name component by component. With resolveLast false
 // the last component is kept as given (for names about to be created).
 ResolvedName ResolveName(std::string_view name, bool resolveLast) {
-  ResolvedName result{"", false, false};
-  if (!name.empty() && IsSeparator(name.front())) result.path = "/";
+  // The path starts built rather than assigned a literal: GCC 12 at -O3 warns
+  // falsely (-Wrestrict) about copying a literal into a string.
+  const bool fromRoot = !name.empty() && IsSeparator(name.front());
+  ResolvedName result{fromRoot ? std::string(1, '/') : std::string(), false, false};
   std::vector<std::string_view> components;
   std::size_t start = 0;
   while (start <= name.size()) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
 #include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
@@ -28,14 +27,12 @@ class ReaderTest : public ::testing::Test {
   void SetUp() override {
     start_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_.path);
-    SetTextMode();
-    ClearScreen();
-    CrazyMode = false;
+    ResetProgramState();
     CurrentPicture = "PICTURE.BMP";
   }
   void TearDown() override {
     std::filesystem::current_path(start_);
-    CrazyMode = false;
+    ResetProgramState();
   }
 
   Analysis Read(const std::vector<uint8_t>& bytes) {
@@ -204,9 +201,11 @@ TEST_F(ReaderTest, HeaderOrPaletteCutShortIsErrorFive) {
 // the rest of the palette and the pixels from offset 1078 on.
 TEST_F(ReaderTest, ShortPaletteIsReadAsIfItHad256Entries) {
   const std::vector<uint8_t> whole = MakeBmp(4, 1, {}, {});
-  std::vector<uint8_t> bytes(whole.begin(), whole.begin() + 54 + 16);  // header and 4 palette entries
+  // The header and 4 palette entries, then pixel bytes; made whole at once,
+  // since GCC 12 at -O3 warns falsely (-Warray-bounds) about growing the vector.
+  std::vector<uint8_t> bytes(1078, 0x44);
+  std::copy(whole.begin(), whole.begin() + 54 + 16, bytes.begin());
   Patch(bytes, 10, 54 + 16, 4);
-  bytes.resize(1078, 0x44);  // pixel bytes right after the short palette
   ASSERT_EQ(bytes.size(), 1078u);
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
   EXPECT_EQ(CurrentPictureData.palette[255][0], 0x44);

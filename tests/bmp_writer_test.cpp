@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
 #include "bmp/saved_file.h"
@@ -45,14 +44,15 @@ class WriterTest : public ::testing::Test {
     start_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_.path);
     std::filesystem::create_directory("OUT");
-    SetTextMode();
-    LoadReferencePalette();
-    CrazyMode = false;
+    ResetProgramState();
     OutputFolder = "OUT";
     CurrentPicture = "PICTURE.BMP";
     for (int i = 0; i < 256; ++i) ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>((i * 7 + 3) % 256);
   }
-  void TearDown() override { std::filesystem::current_path(start_); }
+  void TearDown() override {
+    std::filesystem::current_path(start_);
+    ResetProgramState();
+  }
 
   void Load(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixels) {
     WriteFileBytes(folder_.Join("PICTURE.BMP"), MakeBmp(width, height, {}, pixels));

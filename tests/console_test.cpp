@@ -17,9 +17,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetTextMode();
-    SetTextColour(7, 0);
-    ClearScreen();
+    ResetProgramState();
     TranscriptToStandardOutput = true;
     ::testing::internal::CaptureStdout();
   }
@@ -27,8 +25,7 @@ class ConsoleTest : public ::testing::Test {
     if (capturing_) {
       ::testing::internal::GetCapturedStdout();
     }
-    TranscriptToStandardOutput = false;
-    SetTextColour(7, 0);
+    ResetProgramState();
   }
   std::string Transcript() {
     capturing_ = false;

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "bmp/current_picture.h"
-#include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "editor/editor_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "pc/rom_font.h"
+#include "tests/test_support.h"
 #include "pc/vga.h"
 
 namespace {
@@ -28,31 +27,10 @@ bool InBlock(int x) { return x >= 1 && (x - 1) % 20 < 16; }
 class EditorScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedPicture_ = CurrentPictureData;
-    savedMarkers_ = RowMarkers;
-    savedMap_ = ColourMap;
-    savedMode_ = CombinationMode;
-    savedSelectorRow_ = SelectorRow;
-    savedSelectorColour_ = SelectorColour;
-    PrepareTextDrawing();
-    LoadRomFont();
-    LoadReferencePalette();
+    ResetProgramState();
     GraphicsScreen.fill(kUntouched);
-    RowMarkers = {};
-    CombinationMode = 0;
-    SelectorRow = 0;
-    SelectorColour = 6;
-    ViewUntouched = false;
   }
-  void TearDown() override {
-    CurrentPictureData = savedPicture_;
-    RowMarkers = savedMarkers_;
-    ColourMap = savedMap_;
-    CombinationMode = savedMode_;
-    SelectorRow = savedSelectorRow_;
-    SelectorColour = savedSelectorColour_;
-    ViewUntouched = false;
-  }
+  void TearDown() override { ResetProgramState(); }
 
   // Makes CurrentPictureData a picture whose pixel (x, y), counted from 1 at
   // the top left, has the index of the pattern.
@@ -70,14 +48,6 @@ class EditorScreenTest : public ::testing::Test {
   static uint8_t PatternIndex(uint32_t x, uint32_t y) {
     return static_cast<uint8_t>((x * 7 + y * 13) % 256);
   }
-
- private:
-  Picture savedPicture_;
-  std::array<uint8_t, 16> savedMarkers_{};
-  std::array<int16_t, 256> savedMap_{};
-  uint8_t savedMode_ = 0;
-  int savedSelectorRow_ = 0;
-  uint8_t savedSelectorColour_ = 6;
 };
 
 TEST_F(EditorScreenTest, PaletteBarHasSixteenBlocksOfStripesWithGapsAndTheRowLetters) {

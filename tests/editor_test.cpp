@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/program_flow.h"
 #include "bmp/bmp_writer.h"
 #include "bmp/current_picture.h"
 #include "editor/editor.h"
@@ -21,7 +20,6 @@
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/frame.h"
-#include "pc/process.h"
 #include "pc/rom_font.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
@@ -34,10 +32,7 @@ constexpr const char* kGoodbye = "Thanx for using HUESMITH! Email to ";
 // The game palette and the font as the program has them, for the expected screens.
 void LoadTables() {
   static const bool loaded = [] {
-    PrepareTextDrawing();
-    LoadRomFont();
-    LoadPresetMasks();
-    LoadReferencePalette();
+    ResetProgramState();
     return true;
   }();
   (void)loaded;
@@ -474,9 +469,7 @@ TEST_F(EditorRunTest, EscEndsTheRunAfterThePictureAndEnterGoesOn) {
 class EditorCaptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    LoadTables();
-    saved_ = {CurrentPictureData, CurrentPicture, OutputFolder, RowMarkers, AllowedColours,
-              ColourMap, SavedRowMarkers, Brightness, CombinationMode, SelectorColour};
+    ResetProgramState();
     char* here = getcwd(nullptr, 0);
     ASSERT_NE(here, nullptr);
     startDirectory_ = here;
@@ -489,20 +482,10 @@ class EditorCaptionTest : public ::testing::Test {
     picture.width = 8;
     picture.height = 8;
     picture.pixels.assign(81, 3);
-    ResetEditorMode();
   }
   void TearDown() override {
     EXPECT_EQ(chdir(startDirectory_.c_str()), 0);
-    CurrentPictureData = saved_.picture;
-    CurrentPicture = saved_.currentPicture;
-    OutputFolder = saved_.outputFolder;
-    RowMarkers = saved_.rowMarkers;
-    AllowedColours = saved_.allowedColours;
-    ColourMap = saved_.colourMap;
-    SavedRowMarkers = saved_.savedRowMarkers;
-    Brightness = saved_.brightness;
-    CombinationMode = saved_.combinationMode;
-    SelectorColour = saved_.selectorColour;
+    ResetProgramState();
   }
 
   // Runs the editor on the keys, which must end it, and returns the window title left.
@@ -513,16 +496,6 @@ class EditorCaptionTest : public ::testing::Test {
     return WindowCaption;
   }
 
-  struct Saved {
-    Picture picture;
-    std::string currentPicture, outputFolder;
-    std::array<uint8_t, 16> rowMarkers;
-    std::array<uint8_t, 256> allowedColours;
-    std::array<int16_t, 256> colourMap;
-    std::array<uint8_t, 16> savedRowMarkers;
-    int16_t brightness;
-    uint8_t combinationMode, selectorColour;
-  } saved_;
   std::string startDirectory_;
   TempFolder folder_;
 };

@@ -10,10 +10,8 @@
 #include <string>
 
 #include "app/error_trap.h"
-#include "app/program_flow.h"
 #include "bmp/current_picture.h"
 #include "pc/area.h"
-#include "pc/console.h"
 #include "pc/file_faults.h"
 #include "host/display_headless.h"
 #include "tests/test_support.h"

@@ -19,9 +19,8 @@
 #include "pc/frame.h"
 #include "pc/keyboard.h"
 #include "host/screen_render.h"
-#include "pc/rom_font.h"
 #include "pc/vga.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -103,8 +102,7 @@ TEST(HeadlessShotTest, GraphicsShotHoldsTheScreenBytesAndTheRegistersAsHostLevel
 
 TEST(HeadlessShotTest, TextShotAndDumpShowTheTextScreenWithoutTheCursor) {
   TempFolder folder;
-  PrepareTextDrawing();
-  LoadRomFont();
+  ResetProgramState();
   SetTextMode();
   SetTextColour(14, 4);
   PrintText("  Title line  ");

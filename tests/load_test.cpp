@@ -21,8 +21,6 @@
 #include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "pc/rom_font.h"
-#include "pc/vga.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -70,7 +68,14 @@ struct TestPicture {
 };
 
 // L000.BMP to L254.BMP: names that differ within their first six characters.
-std::string PictureName(int n) { return "L" + std::to_string(1000 + n).substr(1) + ".BMP"; }
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a
+// literal + std::string.
+std::string PictureName(int n) {
+  std::string name = "L";
+  name += std::to_string(1000 + n).substr(1);
+  name += ".BMP";
+  return name;
+}
 
 // Picture n of a batch. Picture 0 has the largest size, 320x200, so that every
 // batch holds it; the others vary in width (all four paddings), height,

@@ -24,6 +24,15 @@ const std::string kDialogOpening =
     "(press <ENTER> to cancel)\n>";
 const std::string kGoodbye = "\nThanx for using HUESMITH! Email to huesmith@example.org\n";
 
+// P1.BMP, P2.BMP, ...: appended piece by piece, since GCC 12 at -O3 warns
+// falsely (-Wrestrict) about a literal + std::string.
+std::string NumberedName(int i) {
+  std::string name = "P";
+  name += std::to_string(i);
+  name += ".BMP";
+  return name;
+}
+
 // The folder as the program sees it as its current directory.
 std::string RealPath(const std::string& path) { return std::filesystem::canonical(path).string(); }
 
@@ -112,7 +121,7 @@ TEST_F(CommandLineTest, WordsBecomeUpperCaseNamesInOrder) {
 
 TEST_F(CommandLineTest, NamesBeyondTheListsCapacityAreCountedNotStored) {
   std::string tail;
-  for (int i = 1; i <= 300; ++i) tail += "P" + std::to_string(i) + ".BMP ";
+  for (int i = 1; i <= 300; ++i) tail += NumberedName(i) + " ";
   ParseCommandLine(tail);
   EXPECT_EQ(PictureCount, 255);
   EXPECT_EQ(PicturesLeftOut, 45);
@@ -213,7 +222,7 @@ TEST(ProgramFlowTest, MoreThan255NamesAreToldAndLeftOut) {
   {
     TempFolder folder;
     std::vector<std::string> words;
-    for (int i = 1; i <= 300; ++i) words.push_back("P" + std::to_string(i) + ".BMP");
+    for (int i = 1; i <= 300; ++i) words.push_back(NumberedName(i));
     const RunResult run = RunHeadless(folder.path, words, "\n");
     EXPECT_EQ(run.output, kTitleLines +
                               "Init: 255 BMP-File(s) Detected in the command line\n"
@@ -223,7 +232,7 @@ TEST(ProgramFlowTest, MoreThan255NamesAreToldAndLeftOut) {
   }
   {
     TempFolder folder;
-    for (int i = 1; i <= 260; ++i) WriteFileBytes(folder.Join("P" + std::to_string(i) + ".BMP"), {});
+    for (int i = 1; i <= 260; ++i) WriteFileBytes(folder.Join(NumberedName(i)), {});
     const RunResult run = RunHeadless(folder.path, {}, "\n");
     EXPECT_EQ(run.output, kTitleLines + "DirCheck: 255 BMP-File(s) Detected in " + RealPath(folder.path) +
                               "\n"

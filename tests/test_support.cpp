@@ -32,7 +32,6 @@
 #include "pc/console.h"
 #include "pc/file_faults.h"
 #include "pc/frame.h"
-#include "pc/process.h"
 #include "pc/rom_font.h"
 #include "pc/vga.h"
 

@@ -9,19 +9,18 @@
 #include "pc/console.h"
 #include "pc/frame.h"
 #include "host/screen_render.h"
-#include "pc/rom_font.h"
 #include "pc/vga.h"
+#include "tests/test_support.h"
 
 namespace {
 
 class GraphicsKitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PrepareTextDrawing();
-    LoadRomFont();
+    ResetProgramState();
     SetGraphicsMode();
   }
-  void TearDown() override { SetTextMode(); }
+  void TearDown() override { ResetProgramState(); }
 
   static uint8_t At(int x, int y) { return GraphicsScreen[static_cast<std::size_t>(320 * y + x)]; }
   static long Painted(uint8_t colour) {
@@ -223,8 +222,7 @@ TEST_F(GraphicsKitTest, GraphicsRenderGoesThroughTheColourRegisters) {
 }
 
 TEST(TextRenderTest, YellowOnRedCellShowsTheGlyphDoubledInHeight) {
-  PrepareTextDrawing();
-  LoadRomFont();
+  ResetProgramState();
   SetTextMode();
   TextScreen[kTextColumns + 2] = TextCell{'A', 4 * 16 + 14};  // row 2, column 3
   SetCursor(2, 3);

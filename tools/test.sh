@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test twice: a normal build in
-# build/ and an AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/.
+# Sets everything up, builds and runs every test, each build with warnings as
+# errors:
+#   build/        the normal build (RelWithDebInfo) with the benchmarks and the window test;
+#   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer;
+#   build-release/ Release with GCC, as a user or a packager builds it;
+#   build-fuzz/   Clang: the programs and the fuzz targets, each run once over its seeds.
+# HUESMITH_JOBS caps the parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 jobs=$(nproc)
+if [ -n "${HUESMITH_JOBS:-}" ] && [ "$HUESMITH_JOBS" -lt "$jobs" ]; then jobs=$HUESMITH_JOBS; fi
 
-cmake -S . -B build -G Ninja
+cmake -S . -B build -G Ninja -DHUESMITH_WERROR=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
-cmake -S . -B build-asan -G Ninja -DHUESMITH_SANITIZE=ON -DHUESMITH_BENCH=OFF -DHUESMITH_WINDOW_TEST=OFF
+cmake -S . -B build-asan -G Ninja -DHUESMITH_WERROR=ON -DHUESMITH_SANITIZE=ON -DHUESMITH_BENCH=OFF \
+  -DHUESMITH_WINDOW_TEST=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build-release -G Ninja -DHUESMITH_WERROR=ON -DCMAKE_BUILD_TYPE=Release -DHUESMITH_BENCH=OFF \
+  -DHUESMITH_WINDOW_TEST=OFF
+cmake --build build-release -j "$jobs"
+(cd build-release && ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B build-fuzz -G Ninja -DHUESMITH_WERROR=ON -DCMAKE_CXX_COMPILER=clang++ -DHUESMITH_FUZZ=ON \
+  -DHUESMITH_TESTS=OFF -DHUESMITH_BENCH=OFF
+cmake --build build-fuzz -j "$jobs"
+(cd build-fuzz/fuzz && ctest --output-on-failure -j "$jobs")
