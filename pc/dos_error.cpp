@@ -1,4 +1,4 @@
-// The DOS error of a failed platform operation.
+// The DOS-style error of a failed operation.
 #include "pc/dos_error.h"
 
 void RaiseDosError(int number) { throw DosError{number}; }

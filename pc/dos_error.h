@@ -1,5 +1,6 @@
-// The DOS error a failed platform operation raises. The program's error trap
-// catches it and shows its number; nothing else handles it.
+// The DOS-style error a failed operation raises (a file or directory
+// operation, or a check of the reader). The program's error trap catches it
+// and shows its number; nothing else handles it.
 #pragma once
 
 struct DosError {
