@@ -52,9 +52,11 @@ void AppendPixels(std::vector<uint8_t>& bytes, const Picture& picture, const Pal
   const uint8_t* table = bytesOf.data();
   const std::size_t start = bytes.size();
   bytes.resize(start + stride * picture.height, 0);
+  if (width == 0) return;
   uint8_t* out = bytes.data() + start;
+  const uint8_t* pixels = picture.pixels.data();
   for (uint32_t y = picture.height; y >= 1; --y) {
-    const uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * (width + 1) + 1;
+    const uint8_t* row = pixels + static_cast<std::size_t>(y) * (width + 1) + 1;
     for (uint32_t x = 0; x < width; ++x) out[x] = table[row[x]];
     out += stride;
   }

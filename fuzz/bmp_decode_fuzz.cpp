@@ -27,11 +27,15 @@ void CheckAccepted(const BmpDecoding& decoding, std::size_t fileSize, bool crazy
   if (picture.pixels.size() != cells || cells > kMaxPictureCells) Finding("pixel store of the wrong size");
   if (picture.fileLength != fileSize) Finding("file length differs from the file");
   if (!crazyMode && (picture.width > 320 || picture.height > 200)) Finding("too large a picture accepted");
-  for (uint32_t x = 0; x <= picture.width; ++x) {
-    if (picture.pixels[x] != 0) Finding("row 0 of the store written");
+  // Row 0 and column 0 of the store stay 0 (walked through a plain pointer,
+  // so that a store of 65,536 cells costs the fuzzer little).
+  const uint8_t* cell = picture.pixels.data();
+  const std::size_t columns = std::size_t{picture.width} + 1;
+  for (std::size_t x = 0; x < columns; ++x) {
+    if (cell[x] != 0) Finding("row 0 of the store written");
   }
-  for (uint32_t y = 0; y <= picture.height; ++y) {
-    if (PixelAt(picture, 0, y) != 0) Finding("column 0 of the store written");
+  for (std::size_t at = 0; at < picture.pixels.size(); at += columns) {
+    if (cell[at] != 0) Finding("column 0 of the store written");
   }
   // A picture the file holds whole, saved with its own palette and no
   // translation, decodes to itself.
