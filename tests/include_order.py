@@ -8,8 +8,8 @@ The folders, highest first: app, editor, bmp, palette, pc, host. A file may
 include headers of its own folder and of folders below it, never above. The
 files of the pure core (CORE_FILE..., relative to ROOT) may include only
 headers of the pure core. The batch converter's folders stand aside:
-convert may include image and the pure core, image only the pure core. Only
-the SDL display includes SDL. Within a folder no two files use each other,
+convert may include image, host and the pure core, image only the pure
+core. Only the SDL display includes SDL. Within a folder no two files use each other,
 even through others, and every quoted include names a file that exists.
 Prints each breach and exits 1 when there is one.
 """
@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
-CONVERTER = {"convert": {"convert", "image"}, "image": {"image"}}
+CONVERTER = {"convert": {"convert", "image", "host"}, "image": {"image"}}
 SDL_FILE = "host/display_sdl.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
