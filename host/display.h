@@ -3,7 +3,6 @@
 // script). The PC hands over everything the host needs in a Frame, so the
 // host drivers know nothing of the PC's modules.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -30,9 +29,6 @@ struct TextCell {
   uint8_t attribute;
 };
 
-// The 8x8 pattern of a character, top row first, bit 7 leftmost.
-using CharacterPattern = std::array<uint8_t, 8>;
-
 // The screen as it stands, seen through the PC's own state; valid while
 // that state is not changed.
 struct Frame {
@@ -40,10 +36,9 @@ struct Frame {
   // Pixel (x, y) of the graphics screen at 320 * y + x, and the colour registers.
   std::span<const uint8_t, kScreenWidth * kScreenHeight> graphics;
   std::span<const DacColour, 256> colours;
-  // Row r, column c of the text screen at 80 * (r - 1) + c - 1, and the
-  // patterns of its characters.
+  // Row r, column c of the text screen at 80 * (r - 1) + c - 1; the host
+  // draws its characters in its own text-mode font.
   std::span<const TextCell, kTextColumns * kTextRows> text;
-  std::span<const CharacterPattern, 256> font;
   int cursorRow;     // 1..25
   int cursorColumn;  // 1..80
   bool cursorVisible;

@@ -3,16 +3,21 @@
 
 #include <cstddef>
 
+#include "host/text_font.h"
+
 const std::array<uint32_t, 16> kTextColours = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+static_assert(kTextCellHeight == kTextGlyphHeight, "a glyph fills its cell from top to bottom");
+static_assert(kTextCellWidth == kTextGlyphWidth + 1, "the ninth column follows the glyph's eight");
+
 namespace {
 
-// Text cells are 8 pixels wide and 16 high: each pattern row is shown twice.
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
+// The line-drawing characters whose ninth column repeats their eighth, so that
+// horizontal lines and blocks run on into the next cell as the PC drew them.
+constexpr bool RepeatsEighthColumn(uint8_t character) { return character >= 0xC0 && character <= 0xDF; }
 
 }  // namespace
 
@@ -28,19 +33,21 @@ std::vector<uint32_t> RenderTextScreen(const Frame& frame, bool showCursor) {
       const TextCell cell = frame.text[static_cast<std::size_t>(row * kTextColumns + column)];
       const uint32_t foreground = kTextColours[cell.attribute & 15];
       const uint32_t background = kTextColours[cell.attribute >> 4];
-      const CharacterPattern& pattern = frame.font[cell.character];
+      const TextGlyph& glyph = TextFont[cell.character];
+      const bool ninthRepeats = RepeatsEighthColumn(cell.character);
       const bool cursorHere =
           showCursor && frame.cursorVisible && row + 1 == frame.cursorRow && column + 1 == frame.cursorColumn;
-      for (int y = 0; y < kCellHeight; ++y) {
-        const uint8_t bits = pattern[static_cast<std::size_t>(y / 2)];
+      for (int y = 0; y < kTextCellHeight; ++y) {
+        const unsigned bits = glyph[static_cast<std::size_t>(y)];
         // The cursor is an underline over the cell's two bottom pixel rows.
-        const bool underline = cursorHere && y >= kCellHeight - 2;
-        uint32_t* out = &pixels[static_cast<std::size_t>((row * kCellHeight + y) * kTextPixelWidth +
-                                                         column * kCellWidth)];
-        for (int x = 0; x < kCellWidth; ++x) {
-          const bool set = underline || (bits & (0x80u >> x)) != 0;
-          out[x] = set ? foreground : background;
+        const bool underline = cursorHere && y >= kTextCellHeight - 2;
+        uint32_t* out = &pixels[static_cast<std::size_t>((row * kTextCellHeight + y) * kTextPixelWidth +
+                                                         column * kTextCellWidth)];
+        for (int x = 0; x < kTextGlyphWidth; ++x) {
+          out[x] = underline || (bits & (0x80u >> x)) != 0 ? foreground : background;
         }
+        const bool ninthSet = ninthRepeats && (bits & 0x01u) != 0;
+        out[kTextGlyphWidth] = underline || ninthSet ? foreground : background;
       }
     }
   }

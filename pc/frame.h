@@ -9,5 +9,5 @@
 // mode, brightness, last save); set by the program, shown by the display module.
 extern std::string WindowCaption;
 
-// The current mode, screens, registers, font, cursor and window caption.
+// The current mode, screens, registers, cursor and window caption.
 Frame CurrentFrame();

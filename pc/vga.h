@@ -17,7 +17,9 @@ extern std::array<DacColour, 256> DacRegisters;
 extern VideoMode CurrentMode;
 // Masks of the pattern bits for columns 0 to 7 (128 down to 1).
 extern std::array<uint8_t, 8> BitMasks;
-// The 8x8 patterns of every character code, top row first, bit 7 leftmost.
+// The 8x8 pattern of a character, top row first, bit 7 leftmost.
+using CharacterPattern = std::array<uint8_t, 8>;
+// The 8x8 patterns of every character code, the graphics screen's font.
 extern std::array<CharacterPattern, 256> RomFont;
 
 // Loads BitMasks; the first thing the program does.

@@ -313,14 +313,14 @@ TEST_F(EditorRunTest, HelpScreenListsTheKeysAndTheEditorComesBack) {
   // Line 22 alone is red on black; the others are light grey on black.
   uint32_t width = 0, height = 0;
   const std::vector<uint32_t> pixels = ReadRgbPng(folder_.Join("help.png"), width, height);
-  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(width, 720u);
   ASSERT_EQ(height, 400u);
   for (int line = 1; line <= 24; ++line) {
     if (lines[line - 1].empty()) continue;
     bool sawInk = false;
     for (int y = 16 * (line - 1); y < 16 * line; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const uint32_t p = pixels[static_cast<std::size_t>(y) * 640 + x];
+      for (int x = 0; x < 720; ++x) {
+        const uint32_t p = pixels[static_cast<std::size_t>(y) * 720 + x];
         if (p == 0) continue;
         sawInk = true;
         const uint32_t red = p >> 16, green = (p >> 8) & 255, blue = p & 255;

@@ -116,7 +116,7 @@ TEST(HeadlessShotTest, TextShotAndDumpShowTheTextScreenWithoutTheCursor) {
   EXPECT_EQ(WaitKey(), 13);
   uint32_t width = 0, height = 0;
   const std::vector<uint32_t> pixels = ReadRgbPng(shot, width, height);
-  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(width, 720u);
   EXPECT_EQ(height, 400u);
   EXPECT_EQ(pixels, RenderTextScreen(CurrentFrame(), false));
   EXPECT_NE(pixels, RenderTextScreen(CurrentFrame(), true));
@@ -161,7 +161,7 @@ TEST(HeadlessProgramTest, ExhaustedScriptEndsWithStatus3AfterItsScreenshots) {
   EXPECT_EQ(dump.substr(0, 20), " QUAKE HUESMITH V1.0");
   uint32_t width = 0, height = 0;
   const std::vector<uint32_t> pixels = ReadRgbPng(folder.Join("first.png"), width, height);
-  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(width, 720u);
   EXPECT_EQ(height, 400u);
   EXPECT_EQ(pixels[0], 0xAA0000u);  // the title's red background at the top left
 }

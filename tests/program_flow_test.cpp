@@ -249,7 +249,7 @@ TEST(ProgramFlowTest, StartUpScreenShowsTheTitleAndTheTranscriptRows) {
 
   uint32_t width = 0, height = 0;
   const std::vector<uint32_t> shot = ReadRgbPng(folder.Join("start.png"), width, height);
-  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(width, 720u);
   ASSERT_EQ(height, 400u);
   int yellow = 0, red = 0, other = 0;
   for (uint32_t y = 0; y < 16; ++y) {
@@ -262,7 +262,7 @@ TEST(ProgramFlowTest, StartUpScreenShowsTheTitleAndTheTranscriptRows) {
   EXPECT_GT(red, yellow);
   EXPECT_EQ(other, 0);
   // The title ends in blanks: its right half is all red.
-  for (uint32_t y = 0; y < 16; ++y) EXPECT_EQ(shot[y * width + 639], 0xAA0000u);
+  for (uint32_t y = 0; y < 16; ++y) EXPECT_EQ(shot[y * width + 719], 0xAA0000u);
   // Row 2 stays empty and black.
   for (uint32_t x = 0; x < width; ++x) EXPECT_EQ(shot[20 * width + x], 0x000000u);
 

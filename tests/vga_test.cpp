@@ -9,6 +9,7 @@
 #include "pc/console.h"
 #include "pc/frame.h"
 #include "host/screen_render.h"
+#include "host/text_font.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 
@@ -221,27 +222,55 @@ TEST_F(GraphicsKitTest, GraphicsRenderGoesThroughTheColourRegisters) {
   EXPECT_EQ(pixels[0], 0x000000u);
 }
 
-TEST(TextRenderTest, YellowOnRedCellShowsTheGlyphDoubledInHeight) {
+// Cells on row 2 from column 3 on, each drawn in its own colours; the ninth
+// column of a cell repeats its eighth only for the line-drawing range.
+struct TextCellCase {
+  uint8_t character;
+  uint8_t attribute;
+  bool ninthRepeats;
+};
+const TextCellCase kTextCells[] = {
+    {'A', 4 * 16 + 14, false},  // yellow on red; letters never reach the ninth column
+    {0xC4, 1 * 16 + 15, true},  // light horizontal: runs on into the next cell
+    {0xDE, 0 * 16 + 7, true},   // right half block: fills the ninth column too
+    {0xD9, 0 * 16 + 7, true},   // light up and left: column 7 is clear, so is the ninth
+    {0xDF, 2 * 16 + 0, true},   // upper half block, last of the range
+    {0xB1, 0 * 16 + 7, false},  // medium shade: sets column 7, below the range
+    {0xE0, 0 * 16 + 7, false},  // first code above the range
+};
+
+TEST(TextRenderTest, CellsAreNinePixelsWideInTheTextFont) {
   ResetProgramState();
   SetTextMode();
-  TextScreen[kTextColumns + 2] = TextCell{'A', 4 * 16 + 14};  // row 2, column 3
+  for (std::size_t i = 0; i < std::size(kTextCells); ++i) {
+    TextScreen[kTextColumns + 2 + i] = TextCell{kTextCells[i].character, kTextCells[i].attribute};
+  }
   SetCursor(2, 3);
   ShowCursor(true);
-  const uint32_t yellow = 0xFFFF55, red = 0xAA0000;
   for (const bool withCursor : {false, true}) {
     const std::vector<uint32_t> pixels = RenderTextScreen(CurrentFrame(), withCursor);
-    ASSERT_EQ(pixels.size(), 640u * 400u);
-    for (int y = 0; y < 16; ++y) {
-      for (int x = 0; x < 8; ++x) {
-        const bool set = (RomFont['A'][static_cast<std::size_t>(y / 2)] & (0x80 >> x)) != 0;
-        const bool underline = withCursor && y >= 14;
-        EXPECT_EQ(pixels[static_cast<std::size_t>((16 + y) * 640 + 16 + x)], set || underline ? yellow : red)
-            << "cursor " << withCursor << " at " << x << "," << y;
+    ASSERT_EQ(pixels.size(), 720u * 400u);
+    for (std::size_t i = 0; i < std::size(kTextCells); ++i) {
+      const TextCellCase& c = kTextCells[i];
+      const uint32_t foreground = kTextColours[c.attribute & 15], background = kTextColours[c.attribute >> 4];
+      const int left = 9 * static_cast<int>(2 + i);
+      for (int y = 0; y < 16; ++y) {
+        const unsigned bits = TextFont[c.character][static_cast<std::size_t>(y)];
+        const bool underline = withCursor && i == 0 && y >= 14;
+        for (int x = 0; x < 9; ++x) {
+          const bool set = x < 8 ? (bits & (0x80u >> x)) != 0 : c.ninthRepeats && (bits & 1u) != 0;
+          EXPECT_EQ(pixels[static_cast<std::size_t>((16 + y) * 720 + left + x)], set || underline ? foreground : background)
+              << "code " << int{c.character} << " cursor " << withCursor << " at " << x << "," << y;
+        }
       }
     }
     // The blank cell to the left is light grey on black: all black.
-    EXPECT_EQ(pixels[static_cast<std::size_t>(31 * 640 + 15)], 0x000000u);
+    EXPECT_EQ(pixels[static_cast<std::size_t>(31 * 720 + 17)], 0x000000u);
   }
+  // A horizontal line joins its neighbour without a gap: nine pixels in a row.
+  const std::vector<uint32_t> pixels = RenderTextScreen(CurrentFrame(), false);
+  const std::size_t lineRow = (16 + 7) * 720;
+  EXPECT_TRUE(std::all_of(&pixels[lineRow + 27], &pixels[lineRow + 36], [](uint32_t p) { return p == 0xFFFFFFu; }));
   ShowCursor(false);
   EXPECT_EQ(RenderTextScreen(CurrentFrame(), true), RenderTextScreen(CurrentFrame(), false));
   ShowCursor(true);
