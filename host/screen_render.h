@@ -11,7 +11,7 @@
 // as the text font's glyphs.
 constexpr int kTextCellWidth = 9;
 constexpr int kTextCellHeight = 16;
-constexpr int kTextPixelWidth = kTextColumns * kTextCellWidth;   // 720
+constexpr int kTextPixelWidth = kTextColumns * kTextCellWidth;  // 720
 constexpr int kTextPixelHeight = kTextRows * kTextCellHeight;   // 400
 
 // The 16 PC text colours as 0xRRGGBB.

@@ -7,6 +7,6 @@
 std::string WindowCaption;
 
 Frame CurrentFrame() {
-  return Frame{CurrentMode,  GraphicsScreen, DacRegisters,  TextScreen,
-               CursorRow,    CursorColumn,   CursorVisible, WindowCaption};
+  return Frame{CurrentMode, GraphicsScreen, DacRegisters,  TextScreen,
+               CursorRow,   CursorColumn,   CursorVisible, WindowCaption};
 }

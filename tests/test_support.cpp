@@ -149,7 +149,8 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     int input = open(scriptPath.c_str(), O_RDONLY);
-    if (input < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    const std::string& workingFolder = options.workingFolder.empty() ? folder : options.workingFolder;
+    if (input < 0 || chdir(workingFolder.c_str()) != 0) _exit(127);
     if (options.fileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);

@@ -45,6 +45,8 @@ struct RunOptions {
   std::string program;
   // Ends the run with SIGALRM (status 128 + 14) after this many seconds; 0 waits for ever.
   unsigned timeoutSeconds = 0;
+  // The folder the program runs in, when not the folder that holds its key script.
+  std::string workingFolder;
 };
 
 // Runs huesmith-headless in folder with the words and the key script on standard input.
@@ -72,5 +74,5 @@ struct IndexedShot {
   std::vector<std::array<uint8_t, 3>> palette;  // red, green, blue
 };
 IndexedShot ReadIndexedPng(const std::string& path);
-// A text-mode screenshot: 640x400 pixels 0xRRGGBB.
+// A text-mode screenshot: 720x400 pixels 0xRRGGBB.
 std::vector<uint32_t> ReadRgbPng(const std::string& path, uint32_t& width, uint32_t& height);

@@ -259,7 +259,8 @@ TEST(TextRenderTest, CellsAreNinePixelsWideInTheTextFont) {
         const bool underline = withCursor && i == 0 && y >= 14;
         for (int x = 0; x < 9; ++x) {
           const bool set = x < 8 ? (bits & (0x80u >> x)) != 0 : c.ninthRepeats && (bits & 1u) != 0;
-          EXPECT_EQ(pixels[static_cast<std::size_t>((16 + y) * 720 + left + x)], set || underline ? foreground : background)
+          const uint32_t expected = set || underline ? foreground : background;
+          EXPECT_EQ(pixels[static_cast<std::size_t>((16 + y) * 720 + left + x)], expected)
               << "code " << int{c.character} << " cursor " << withCursor << " at " << x << "," << y;
         }
       }

@@ -44,9 +44,9 @@ struct PlainForm {
   std::string_view ascii;
 };
 constexpr PlainForm kPlainForms[] = {
-    {"\u2014", "-"},   {"\u2013", "-"},   {"\u2212", "-"},   {"\u2026", "..."}, {"\u2018", "'"},
-    {"\u2019", "'"},   {"\u201C", "\""},  {"\u201D", "\""},  {"\u00A0", " "},   {"\u2192", "->"},
-    {"\u2190", "<-"},  {"\u2264", "<="},  {"\u2265", ">="},  {"\u00B1", "+/-"}, {"\u00B7", "-"},
+    {"\u2014", "-"},  {"\u2013", "-"},  {"\u2212", "-"},  {"\u2026", "..."}, {"\u2018", "'"},
+    {"\u2019", "'"},  {"\u201C", "\""}, {"\u201D", "\""}, {"\u00A0", " "},   {"\u2192", "->"},
+    {"\u2190", "<-"}, {"\u2264", "<="}, {"\u2265", ">="}, {"\u00B1", "+/-"}, {"\u00B7", "-"},
 };
 
 std::string ToAscii(std::string_view text) {
@@ -82,8 +82,8 @@ std::string ToAscii(std::string_view text) {
 
 // HTML tags the README may carry for its rendering; they vanish in plain text.
 bool IsHtmlTag(std::string_view tag) {
-  constexpr std::string_view kTags[] = {"img", "br", "a", "b", "i", "em", "strong", "code", "kbd", "sup",
-                                        "sub", "p", "div", "span", "details", "summary"};
+  constexpr std::string_view kTags[] = {"img", "br",  "a",   "b", "i",   "em",   "strong",  "code",
+                                        "kbd", "sup", "sub", "p", "div", "span", "details", "summary"};
   std::string_view name = tag.substr(tag.starts_with("</") ? 2 : 1);
   name = name.substr(0, name.find_first_of(" />"));
   return std::find(std::begin(kTags), std::end(kTags), name) != std::end(kTags);
@@ -371,10 +371,10 @@ struct Guide {
   std::vector<std::string> lines;
   Block block = Block::None;
   Block lastWritten = Block::None;
-  std::vector<std::string> words;                // a paragraph's or list item's
-  std::string itemStart;                         // a list item's indentation and marker
-  std::vector<std::vector<std::string>> table;   // a table's rows of cells
-  std::vector<std::string> code;                 // code lines without their indentation
+  std::vector<std::string> words;               // a paragraph's or list item's
+  std::string itemStart;                        // a list item's indentation and marker
+  std::vector<std::vector<std::string>> table;  // a table's rows of cells
+  std::vector<std::string> code;                // code lines without their indentation
 };
 Guide Out;
 
