@@ -8,11 +8,13 @@
 // ones that are right over the references in tests/text_screens.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/text_font.h"
@@ -52,59 +54,53 @@ void ExpectScreenAsReference(const std::string& shot, const std::string& name) {
                            << first % width / 9 + 1 << "; the screen as drawn now is " << kOutputFolder << "/" << name;
 }
 
-TEST(TextScreensTest, TitleAtTheFolderPrompt) {
-  TempFolder folder;
-  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "{SHOT title.png}\n");
-  EXPECT_EQ(run.status, 2) << run.errors;
-  ExpectScreenAsReference(folder.Join("title.png"), "title.png");
-}
+// One screen: the key script takes its screenshot where it says {SHOT}.
+struct ScreenCase {
+  const char* name;  // the screenshot and its reference
+  std::vector<std::string> words;
+  std::string keys;
+  int status;
+  std::string_view transcribed;  // a part of the transcript that shows the run got there
+  bool inRoot;                   // run in the root folder rather than the fresh one
+};
+const ScreenCase kScreens[] = {
+    {"title.png", {"PIC.BMP"}, "{SHOT}\n", 2, "Please enter the directory name", false},
+    // The menu shows the current folder's path; the root is the one folder
+    // whose path is the same on every machine, and USR exists there. N asks
+    // again, and the answer holds characters of the code page's upper half as
+    // a user may type them. Esc erases it and Enter alone cancels: nothing is
+    // written.
+    {"dialog.png",
+     {"PIC.BMP"},
+     "usr\nxn\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x82t\x82 \x9C\xAB\xE1{SHOT}{ESC}\n",
+     2,
+     "//USR already exists!",
+     true},
+    {"help.png", {"PIC.BMP"}, "OUT\n{F1}{SHOT} {ESC}", 0, "Engine: Updating Palette", false},
+    // Named with its folder, the picture is shown as named, without the
+    // current folder's path in front.
+    {"error.png", {"SUB/CUT.BMP"}, "OUT\n{SHOT}", 1, "Error: # 5  in Area # 30 ", false},
+    {"goodbye.png", {"PIC.BMP"}, "OUT\n{ESC}{SHOT}", 0, "Thanx for using HUESMITH!", false},
+};
 
-TEST(TextScreensTest, FolderDialogForAnExistingFolderAndAnotherName) {
-  // The dialog shows the current folder's path; the root is the one folder
-  // whose path is the same on every machine. USR exists there, so the menu
-  // comes up; N asks again, and the next answer holds characters of the code
-  // page's upper half as a user may type them. Esc erases the answer and
-  // Enter alone cancels, so nothing is written.
-  TempFolder folder;
-  RunOptions inRoot;
-  inRoot.workingFolder = "/";
-  const RunResult run = RunHeadless(
-      folder.path, {"PIC.BMP"},
-      "usr\nxn\xC9\xCD\xCD\xBB \xB0\xB1\xB2\xDB \x82t\x82 \x9C\xAB\xE1{SHOT " + folder.Join("dialog.png") + "}{ESC}\n",
-      inRoot);
-  EXPECT_EQ(run.status, 2) << run.errors;
-  EXPECT_NE(run.output.find("//USR already exists!"), std::string::npos) << run.output;
-  ExpectScreenAsReference(folder.Join("dialog.png"), "dialog.png");
-}
-
-TEST(TextScreensTest, HelpScreen) {
-  TempFolder folder;
-  WriteFileBytes(folder.Join("PIC.BMP"), SmallPicture());
-  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\n{F1}{SHOT help.png} {ESC}");
-  EXPECT_EQ(run.status, 0) << run.errors;
-  ExpectScreenAsReference(folder.Join("help.png"), "help.png");
-}
-
-TEST(TextScreensTest, ErrorReportForAHeaderCutShort) {
-  // Named with its folder, the picture is shown as named, without the
-  // current folder's path in front.
-  TempFolder folder;
-  std::filesystem::create_directory(folder.Join("SUB"));
-  std::vector<uint8_t> bytes = SmallPicture();
-  bytes.resize(30);
-  WriteFileBytes(folder.Join("SUB/CUT.BMP"), bytes);
-  const RunResult run = RunHeadless(folder.path, {"SUB/CUT.BMP"}, "OUT\n{SHOT error.png}");
-  EXPECT_EQ(run.status, 1) << run.errors;
-  EXPECT_NE(run.output.find("Error: # 5  in Area # 30 "), std::string::npos) << run.output;
-  ExpectScreenAsReference(folder.Join("error.png"), "error.png");
-}
-
-TEST(TextScreensTest, Goodbye) {
-  TempFolder folder;
-  WriteFileBytes(folder.Join("PIC.BMP"), SmallPicture());
-  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\n{ESC}{SHOT goodbye.png}");
-  EXPECT_EQ(run.status, 0) << run.errors;
-  ExpectScreenAsReference(folder.Join("goodbye.png"), "goodbye.png");
+TEST(TextScreensTest, TitleDialogHelpErrorReportAndGoodbyeLookAsTheirReferences) {
+  for (const ScreenCase& c : kScreens) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), SmallPicture());
+    std::filesystem::create_directory(folder.Join("SUB"));
+    std::vector<uint8_t> cut = SmallPicture();
+    cut.resize(30);  // the header cut short
+    WriteFileBytes(folder.Join("SUB/CUT.BMP"), cut);
+    std::string keys = c.keys;
+    keys.replace(keys.find("{SHOT}"), 6, "{SHOT " + folder.Join(c.name) + "}");
+    RunOptions options;
+    if (c.inRoot) options.workingFolder = "/";
+    const RunResult run = RunHeadless(folder.path, c.words, keys, options);
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    EXPECT_NE(run.output.find(c.transcribed), std::string::npos) << run.output;
+    ExpectScreenAsReference(folder.Join(c.name), c.name);
+  }
 }
 
 // Runs the program through every kind of screen it has and gathers each
