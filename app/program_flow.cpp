@@ -88,7 +88,7 @@ void StartUp() {
   ResetEditorMode();
   LoadPresetMasks();
   LoadRomFont();
-  ParseCommandLine(CommandTail());
+  ParseCommandLine(CommandWords());
   if (PictureCount > 0) {
     PrintText("Init:");
     PrintNumber(PictureCount);
@@ -151,20 +151,13 @@ void Main() {
   }
 }
 
-void ParseCommandLine(std::string_view tail) {
-  // Only the blank separates words: a tab belongs to the word it stands in.
-  std::string_view rest = tail;
-  while (!rest.empty()) {
-    if (rest.front() == ' ') {
-      rest.remove_prefix(1);
-      continue;
-    }
-    const std::size_t blank = rest.find(' ');
-    const std::string word = UpperCase(rest.substr(0, blank));
+void ParseCommandLine(std::span<const std::string> words) {
+  // The host hands the words over already separated, so a blank or a tab
+  // inside a word belongs to it: a picture name may hold blanks.
+  for (const std::string& typed : words) {
+    const std::string word = UpperCase(typed);
     if (word == "-CRAZY") CrazyMode = true;
     if (word.ends_with(".BMP")) AddPicture(word);
-    if (blank == std::string_view::npos || blank + 1 == rest.size()) break;
-    rest.remove_prefix(blank + 1);
   }
 }
 

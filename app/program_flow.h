@@ -2,6 +2,7 @@
 // output folder, the per-picture loop and the goodbye line.
 #pragma once
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,11 @@ extern int PictureCount;
 // the list holds 255").
 extern int PicturesLeftOut;
 
-// Runs the whole program on the command tail; never returns.
+// Runs the whole program on the command line's words; never returns.
 [[noreturn]] void Main();
-// Fills PictureList and PictureCount from the command tail and sets CrazyMode; prints nothing.
-void ParseCommandLine(std::string_view tail);
+// Fills PictureList and PictureCount from the command line's words and sets
+// CrazyMode; prints nothing. Each word, upper-cased, is the option "-CRAZY",
+// a picture name when it ends in ".BMP", or else ignored.
+void ParseCommandLine(std::span<const std::string> words);
 // Appends the current directory's plain files matching "*.BMP", upper case; prints nothing.
 void ScanCurrentDirectory();

@@ -62,13 +62,28 @@ void AppendPixels(std::vector<uint8_t>& bytes, const Picture& picture, const Pal
   }
 }
 
+// Where to cut text to at most limit bytes: at limit, or before the UTF-8
+// character that the cut would split, so that a host name in UTF-8 keeps
+// whole characters. Bytes that are not UTF-8 are cut at limit as they stand.
+std::size_t Utf8SafeCut(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text.size();
+  auto isContinuation = [&](std::size_t i) { return (static_cast<uint8_t>(text[i]) & 0xC0) == 0x80; };
+  std::size_t start = limit;
+  while (start > 0 && limit - start < 3 && isContinuation(start)) --start;
+  if (start == limit || isContinuation(start)) return limit;
+  // The bytes from start on form one character when its lead byte says so.
+  const uint8_t lead = static_cast<uint8_t>(text[start]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return start + length > limit ? start : limit;
+}
+
 }  // namespace
 
 std::string VersionBase(std::string_view pictureName) {
   const std::size_t separator = pictureName.find_last_of("\\/");
   std::string_view base = separator == std::string_view::npos ? pictureName : pictureName.substr(separator + 1);
   base = base.substr(0, base.find('.'));
-  return std::string(base.substr(0, 6));
+  return std::string(base.substr(0, Utf8SafeCut(base, kVersionBaseBytes)));
 }
 
 std::string VersionName(std::string_view base, char version) {

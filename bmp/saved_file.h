@@ -2,6 +2,7 @@
 // the game palette, and the names of its numbered versions. Pure: choosing
 // a free name and writing the file belong to the writer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,8 +14,11 @@
 // The characters that number the versions, in the order they are taken: 0..9, then A..Z.
 constexpr std::string_view kVersionCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// The most bytes the base of a version name keeps.
+constexpr std::size_t kVersionBaseBytes = 6;
 // The base of the version names: the file name after its last separator,
-// before the next dot, cut to 6 characters.
+// before the next dot, cut to 6 bytes; a UTF-8 character that the cut would
+// split is left out whole, so a UTF-8 name gives a UTF-8 base.
 std::string VersionBase(std::string_view pictureName);
 // The name of one version: base, "_", the version character, ".BMP".
 std::string VersionName(std::string_view base, char version);

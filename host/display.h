@@ -55,6 +55,16 @@ struct HostInput {
   int status;  // for EndProgram: the exit status the host asks for
 };
 
+// How the user calls the program linked with this display, for its usage
+// summary: its name, what follows the words on its command line, and a line
+// on where its keys come from.
+struct HostUsage {
+  std::string_view program;
+  std::string_view input;
+  std::string_view keys;
+};
+extern const HostUsage kHostUsage;
+
 // Makes the display ready; called once before anything is drawn.
 void StartDisplay();
 // Shows the frame (text or graphics) as it stands now.

@@ -20,6 +20,10 @@
 #include "host/key_script.h"
 #include "host/screen_render.h"
 
+const HostUsage kHostUsage = {"huesmith-headless", " < SCRIPT",
+                              "Keys come from the key script on standard input, the console output goes to\n"
+                              "standard output; the script can take screenshots."};
+
 bool TranscriptToStandardOutput = false;
 
 namespace {

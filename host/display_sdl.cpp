@@ -17,11 +17,13 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/key.h"
 #include "host/screen_render.h"
+#include "host/window_icon.h"
 
 namespace {
 
@@ -142,6 +144,68 @@ void TraceRenderer() {}
   std::fprintf(stderr, "huesmith: cannot open the window (%s): %s\n", what, SDL_GetError());
   SDL_Quit();
   std::exit(1);
+}
+
+// SDL's drivers that show nothing anyone can see. SDL falls back to them when
+// no display answers; the program then waited for keys nobody could type.
+// They are used only when the user names them in SDL_VIDEODRIVER.
+constexpr auto kInvisibleDrivers = std::to_array<std::string_view>({"offscreen", "dummy", "evdev"});
+
+bool IsSet(const char* variable) {
+  const char* value = SDL_getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// The Wayland library finds its socket in XDG_RUNTIME_DIR unless
+// WAYLAND_DISPLAY gives a whole path; without either it prints a line of its
+// own to standard error before it fails.
+bool CanNameWaylandSocket() {
+  const char* socket = SDL_getenv("WAYLAND_DISPLAY");
+  return IsSet("XDG_RUNTIME_DIR") || (socket != nullptr && socket[0] == '/');
+}
+
+// Why no visible driver started, in the user's terms.
+std::string NoDisplayCause() {
+  std::string named;
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (!IsSet(variable)) continue;
+    named += (named.empty() ? "" : " or ") + std::string(variable) + "=" + SDL_getenv(variable);
+  }
+  return named.empty() ? "DISPLAY and WAYLAND_DISPLAY are not set" : "no display answers at " + named;
+}
+
+// Starts SDL's video on the user's choice of driver, or else on the first
+// driver that shows a window; without one the program ends with status 1 and
+// one line on standard error.
+void StartVideo() {
+  if (IsSet("SDL_VIDEODRIVER")) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) FailToOpen("video");
+    return;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (driver == nullptr || std::find(kInvisibleDrivers.begin(), kInvisibleDrivers.end(), driver) !=
+                                 kInvisibleDrivers.end()) {
+      continue;
+    }
+    if (std::string_view(driver) == "wayland" && !CanNameWaylandSocket()) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
+  }
+  std::fprintf(stderr, "huesmith: no display for the window: %s\n", NoDisplayCause().c_str());
+  SDL_Quit();
+  std::exit(1);
+}
+
+// The icon of the window manager's lists and title bars.
+void SetWindowIcon() {
+  // SDL takes the pixels as mutable but only reads them while making the icon.
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(kWindowIcon.data()), kWindowIconSize,
+                                                         kWindowIconSize, 32, kWindowIconSize * 4,
+                                                         SDL_PIXELFORMAT_ARGB8888);
+  if (icon == nullptr) return;  // a window without its icon still works
+  SDL_SetWindowIcon(Window, icon);
+  SDL_FreeSurface(icon);
 }
 
 SDL_Texture* MakeTexture(int width, int height) {
@@ -416,11 +480,15 @@ void WaitForClosingKey(const Frame& frame) {
 
 }  // namespace
 
+const HostUsage kHostUsage = {"huesmith", "",
+                              "One window shows the emulated PC screen; Alt+Enter toggles full screen."};
+
 void StartDisplay() {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) FailToOpen("video");
+  StartVideo();
   Window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWindowWidth,
                             kDefaultWindowHeight, SDL_WINDOW_RESIZABLE);
   if (Window == nullptr) FailToOpen("window");
+  SetWindowIcon();
   ShownTitle = kProgramName;
   // A hardware renderer where there is one; the software renderer works everywhere else.
   Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);

@@ -9,25 +9,17 @@
 
 namespace {
 
-// The words after the program name, joined by single blanks.
-std::string CommandLineTail;
+// The host's arguments after the program name, each kept whole.
+std::vector<std::string> Words;
 
 }  // namespace
 
 void SetCommandLine(int argc, char** argv) {
-  CommandLineTail.clear();
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) {
-      CommandLineTail += ' ';
-    }
-    CommandLineTail += argv[i];
-  }
+  Words.clear();
+  for (int i = 1; i < argc; ++i) Words.emplace_back(argv[i]);
 }
 
-std::string CommandTail() {
-  const auto start = CommandLineTail.find_first_not_of(' ');
-  return start == std::string::npos ? std::string() : CommandLineTail.substr(start);
-}
+const std::vector<std::string>& CommandWords() { return Words; }
 
 void EndProgram(int status) {
   std::fflush(stdout);

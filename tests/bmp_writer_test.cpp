@@ -32,6 +32,17 @@ TEST(VersionBaseTest, NameAfterTheLastSeparatorBeforeTheNextDotCutToSix) {
       {".BMP", ""},                  {"NODOT", "NODOT"},
       {"ABCDEFGHIJ", "ABCDEF"},      {"ABCDEF.BMP", "ABCDEF"},
       {"FOLDER/", ""},
+      // Six bytes, but never half a UTF-8 character: a character that the
+      // cut would split is left out whole.
+      {"ABCDE\xc3\xbc.BMP", "ABCDE"},             // u-umlaut, bytes 6 and 7
+      {"ABCD\xc3\xbc.BMP", "ABCD\xc3\xbc"},        // ends on the sixth byte: kept
+      {"ABCD\xe2\x82\xacX.BMP", "ABCD"},          // euro sign, bytes 5 to 7
+      {"AB\xf0\x9f\x8e\xa8XY.BMP", "AB\xf0\x9f\x8e\xa8"},  // four bytes ending on the sixth
+      {"ABC\xf0\x9f\x8e\xa8.BMP", "ABC"},          // four bytes from the fourth
+      // Bytes that are not UTF-8 are cut at six as they stand.
+      {"ABCDE\xe9" "FG.BMP", "ABCDE\xe9"},
+      {"ABCDE\xbc\xbc.BMP", "ABCDE\xbc"},
+      {"A\xbc\xbc\xbc\xbc\xbc\xbc.BMP", "A\xbc\xbc\xbc\xbc\xbc"},
   };
   for (const Case& c : cases) EXPECT_EQ(VersionBase(c.name), c.base) << c.name;
 }

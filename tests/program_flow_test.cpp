@@ -85,48 +85,105 @@ class CommandLineTest : public testing::Test {
 };
 
 struct CommandLineCase {
-  std::string tail;
+  std::vector<std::string> words;
   std::vector<std::string> names;
   bool crazy;
 };
 
 TEST_F(CommandLineTest, WordsBecomeUpperCaseNamesInOrder) {
   const CommandLineCase cases[] = {
-      {"", {}, false},
-      {"pic.bmp", {"PIC.BMP"}, false},
-      {"a.bmp    b.BMP", {"A.BMP", "B.BMP"}, false},
-      {"a.bmp ", {"A.BMP"}, false},
-      {"  a.bmp", {"A.BMP"}, false},
-      {"x.bmp2 readme bmp a.bm", {}, false},
-      {"C:\\PICS\\picture.bmp sub/two.bmp", {"C:\\PICS\\PICTURE.BMP", "SUB/TWO.BMP"}, false},
-      {"same.bmp same.bmp", {"SAME.BMP", "SAME.BMP"}, false},
-      {".bmp", {".BMP"}, false},
-      // Only the blank separates: a tab stays inside the word.
-      {"a.bmp\tb.bmp", {"A.BMP\tB.BMP"}, false},
-      {"a.bmp\tx", {}, false},
-      {"-crazy", {}, true},
-      {"-Crazy pic.bmp", {"PIC.BMP"}, true},
-      {"-crazy.bmp --crazy -crazyx", {"-CRAZY.BMP"}, false},
+      {{}, {}, false},
+      {{"pic.bmp"}, {"PIC.BMP"}, false},
+      {{"a.bmp", "b.BMP"}, {"A.BMP", "B.BMP"}, false},
+      {{"x.bmp2", "readme", "bmp", "a.bm", ""}, {}, false},
+      {{"C:\\PICS\\picture.bmp", "sub/two.bmp"}, {"C:\\PICS\\PICTURE.BMP", "SUB/TWO.BMP"}, false},
+      {{"same.bmp", "same.bmp"}, {"SAME.BMP", "SAME.BMP"}, false},
+      {{".bmp"}, {".BMP"}, false},
+      // Each host argument is one word, whatever blanks or tabs it holds.
+      {{"my tile.bmp"}, {"MY TILE.BMP"}, false},
+      {{"a.bmp b.bmp"}, {"A.BMP B.BMP"}, false},
+      {{" a.bmp "}, {}, false},
+      {{"a.bmp\tb.bmp"}, {"A.BMP\tB.BMP"}, false},
+      {{"-crazy x.bmp"}, {"-CRAZY X.BMP"}, false},
+      {{"-crazy"}, {}, true},
+      {{"-Crazy", "pic.bmp"}, {"PIC.BMP"}, true},
+      {{"-crazy.bmp", "--crazy", "-crazyx"}, {"-CRAZY.BMP"}, false},
       // Only ASCII letters change case.
-      {"\xe4pfel.bmp", {"\xe4PFEL.BMP"}, false},
+      {{"\xe4pfel.bmp"}, {"\xe4PFEL.BMP"}, false},
   };
   for (const CommandLineCase& c : cases) {
     SetUp();
-    ParseCommandLine(c.tail);
-    EXPECT_EQ(Listed(), c.names) << "tail: " << c.tail;
-    EXPECT_EQ(CrazyMode, c.crazy) << "tail: " << c.tail;
-    EXPECT_EQ(PicturesLeftOut, 0) << "tail: " << c.tail;
+    ParseCommandLine(c.words);
+    const std::string shown = testing::PrintToString(c.words);
+    EXPECT_EQ(Listed(), c.names) << "words: " << shown;
+    EXPECT_EQ(CrazyMode, c.crazy) << "words: " << shown;
+    EXPECT_EQ(PicturesLeftOut, 0) << "words: " << shown;
   }
 }
 
 TEST_F(CommandLineTest, NamesBeyondTheListsCapacityAreCountedNotStored) {
-  std::string tail;
-  for (int i = 1; i <= 300; ++i) tail += NumberedName(i) + " ";
-  ParseCommandLine(tail);
+  std::vector<std::string> words;
+  for (int i = 1; i <= 300; ++i) words.push_back(NumberedName(i));
+  ParseCommandLine(words);
   EXPECT_EQ(PictureCount, 255);
   EXPECT_EQ(PicturesLeftOut, 45);
   EXPECT_EQ(PictureList[1], "P1.BMP");
   EXPECT_EQ(PictureList[255], "P255.BMP");
+}
+
+// --help, -h and --version are answered before anything else, wherever
+// they stand: no key script is read (this one would be refused), no picture
+// announced, nothing written.
+TEST(HostOptionsTest, HelpAndVersionAnswerBeforeAnythingElse) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {{"--help"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
+      {{"PIC.BMP", "-h"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
+      {{"-crazy", "--version"}, "huesmith-headless 1.0"},
+      // The first of them counts.
+      {{"--version", "--help"}, "huesmith-headless 1.0"},
+      {{"x", "-h", "--version"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), Picture(4, 4));
+    const RunResult run = RunHeadless(folder.path, c.words, "OUT\n{NOSUCHKEY}");
+    const std::string shown = testing::PrintToString(c.words);
+    EXPECT_EQ(run.status, 0) << shown;
+    EXPECT_EQ(run.errors, "") << shown;
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine) << shown;
+    EXPECT_EQ(run.output.find("QUAKE HUESMITH"), std::string::npos) << shown;
+    EXPECT_FALSE(FileExists(folder.Join("OUT"))) << shown;
+  }
+}
+
+// Other words that look like options are words as before: ignored.
+TEST(HostOptionsTest, OtherDashedWordsAreIgnoredAsBefore) {
+  TempFolder folder;
+  const RunResult run = RunHeadless(folder.path, {"--helpme", "-H", "--", "-version"}, "");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("Terminated..."), std::string::npos);
+}
+
+// A name with a blank is one name, and a UTF-8 name keeps whole characters in
+// its six-byte base: ABCDE and the two bytes of u-umlaut give ABCDE.
+TEST(ProgramFlowTest, HostArgumentsStayWholeAndUtf8BasesStayValid) {
+  TempFolder folder;
+  WriteFileBytes(folder.Join("my tile.BMP"), Picture(4, 4));
+  WriteFileBytes(folder.Join("abcde\xc3\xbc.BMP"), Picture(5, 3));
+  const RunResult run = RunHeadless(folder.path, {"my tile.BMP", "abcde\xc3\xbc.BMP"}, "OUT\nS\nS\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Announced(run.output), (std::vector<std::string>{"MY TILE.BMP", "ABCDE\xc3\xbc.BMP"}));
+  std::vector<std::string> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Join("OUT"))) {
+    saved.push_back(entry.path().filename().string());
+  }
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"ABCDE_0.BMP", "MY TIL_0.BMP"}));
+  EXPECT_EQ(CountOf(run.output, "NewFile: NewFileLength ="), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +231,7 @@ TEST(ProgramFlowTest, CommandLineNamesAreProcessedInOrderWithDuplicates) {
   const std::string dir = RealPath(folder.path);
   // The editor takes ENTER for each WIDE.BMP; each refusal takes one key.
   const RunResult run = RunHeadless(
-      folder.path, {"wide.bmp   x.bmp2", "readme", ".bmp", "-crazy", "WIDE.BMP", "gone.bmp"}, "OUT\n\nx\ny");
+      folder.path, {"wide.bmp", "x.bmp2", "readme", ".bmp", "-crazy", "WIDE.BMP", "gone.bmp"}, "OUT\n\nx\ny");
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_TRUE(run.output.starts_with(kTitleLines +
                                      "Init: 4 BMP-File(s) Detected in the command line\n\n"
