@@ -142,9 +142,9 @@ TEST(HostOptionsTest, HelpAndVersionAnswerBeforeAnythingElse) {
   const Case cases[] = {
       {{"--help"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
       {{"PIC.BMP", "-h"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
-      {{"-crazy", "--version"}, "huesmith-headless 1.0"},
+      {{"-crazy", "--version"}, "huesmith-headless " HUESMITH_VERSION},
       // The first of them counts.
-      {{"--version", "--help"}, "huesmith-headless 1.0"},
+      {{"--version", "--help"}, "huesmith-headless " HUESMITH_VERSION},
       {{"x", "-h", "--version"}, "Usage: huesmith-headless [-crazy] [PICTURE.BMP ...] < SCRIPT"},
   };
   for (const Case& c : cases) {

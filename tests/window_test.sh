@@ -4,8 +4,9 @@
 #
 #   window_test.sh HUESMITH HUESMITH-HEADLESS
 #
-# Session 1: in an empty folder the window shows the title line and ends on a
-# key with status 2; resized to a wide shape it letterboxes the 4:3 screen.
+# Session 1: in an empty folder the window shows the title line and carries
+# its icon, and ends on a key with status 2; resized to a wide shape it
+# letterboxes the 4:3 screen.
 # Session 2: a picture is converted and saved; the file is the one the
 # headless program saves for the same keys, and the editor shows the palette bar.
 # Session 3: closing the window in the folder dialog ends at once with status 0.
@@ -43,8 +44,8 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import python3; do
-  command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages xvfb, xdotool, imagemagick, python3)"
+for tool in Xvfb xdotool xprop import python3; do
+  command -v "$tool" >/dev/null || fail "$tool is needed (Debian packages xvfb, xdotool, x11-utils, imagemagick, python3)"
 done
 
 # --- The virtual X server -------------------------------------------------
@@ -229,6 +230,11 @@ mkdir "$work/empty"
 start_program "$work/empty"
 await_title 'press any key to close'
 await_look title start
+# The window carries its icon: the game palette as 16x16 swatches of 3x3
+# pixels with a transparent gap, colour 0 (black) at the top left.
+icon=$(xprop -id "$window" 32c _NET_WM_ICON 2>/dev/null | head -c 200)
+[[ $icon == "_NET_WM_ICON(CARDINAL) = 64, 64, 4278190080, 4278190080, 4278190080, 0, "* ]] ||
+  fail "the window has not its icon: ${icon:0:120}"
 # A wide window keeps the screen 4:3, centred between black bars.
 timeout 10 xdotool windowsize --sync "$window" 1000 500 || fail "the window could not be resized"
 await_look title wide

@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Sets everything up, builds and runs every test, each build with warnings as
 # errors:
-#   build/        the normal build (RelWithDebInfo) with the benchmarks and the window test;
+#   build/        the normal build (RelWithDebInfo) with the benchmarks, the window test
+#                 and the package check (tools/run.sh builds its programs in the same folder);
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer;
 #   build-release/ Release with GCC, as a user or a packager builds it;
 #   build-fuzz/   Clang: the programs and the fuzz targets, each run once over its seeds.
 # HUESMITH_JOBS caps the parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh test
 jobs=$(nproc)
 if [ -n "${HUESMITH_JOBS:-}" ] && [ "$HUESMITH_JOBS" -lt "$jobs" ]; then jobs=$HUESMITH_JOBS; fi
 
-cmake -S . -B build -G Ninja -DHUESMITH_WERROR=ON
+cmake -S . -B build -G Ninja -DHUESMITH_WERROR=ON -DHUESMITH_TESTS=ON -DHUESMITH_BENCH=ON -DHUESMITH_WINDOW_TEST=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 
