@@ -1,0 +1,264 @@
+// The nearest allowed game colour.
+//
+// Every search looks at all candidates, so its time does not depend on the
+// colour, and its choice is that of the plain definition: the smallest
+// distance, the lowest game colour among equal ones. The vector searches keep
+// for each lane a key, the distance shifted left with the number of the block
+// in the low bits, so one minimum keeps the smallest distance and the first
+// block that gave it; the lowest lane holding the smallest key is then the
+// first candidate. Padding repeats the last candidate in later lanes of its
+// own block, so it never wins over it.
+#include "palette/nearest_colour.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdlib>
+
+#include "palette/brightness.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HUESMITH_HAS_AVX2_PATH 1
+#else
+#define HUESMITH_HAS_AVX2_PATH 0
+#endif
+
+namespace {
+
+// Squared distances: 8 candidates a block, at most 32 blocks, so 5 bits of
+// block number below distances of less than 2^26.
+constexpr int kSquaredLanes = 8;
+constexpr int kSquaredKeyShift = 5;
+// Sums of differences: 16 candidates a block, at most 16 blocks, so 4 bits
+// below sums of at most 765.
+constexpr int kSumLanes = 16;
+constexpr int kSumKeyShift = 4;
+
+int BlocksOf(int count, int lanes) { return (count + lanes - 1) / lanes; }
+
+uint16_t Low16(int16_t value) { return static_cast<uint16_t>(value); }
+
+uint8_t NearestPlain(const GameCandidates& candidates, const MetricPoint& point) {
+  int32_t best = 0;
+  int chosen = 0;
+  for (int i = 0; i < candidates.count; ++i) {
+    const int32_t distance = PointDistance(candidates.metric, candidates.points[i], point);
+    if (i == 0 || distance < best) {
+      best = distance;
+      chosen = i;
+    }
+  }
+  return candidates.index[chosen];
+}
+
+#if HUESMITH_HAS_AVX2_PATH
+
+#define HUESMITH_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+HUESMITH_AVX2 __m256i Load(const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
+
+// The squared-distance search for one point.
+struct SquaredSearch {
+  __m256i pair;   // the point's first two coordinates in every 32-bit lane
+  __m256i third;  // its third coordinate and 0 in every 32-bit lane
+  __m256i key;
+};
+
+HUESMITH_AVX2 SquaredSearch StartSquared(const MetricPoint& point) {
+  const auto pair = static_cast<int32_t>(Low16(point[0]) | static_cast<uint32_t>(Low16(point[1])) << 16);
+  return {_mm256_set1_epi32(pair), _mm256_set1_epi32(Low16(point[2])), _mm256_set1_epi32(INT32_MAX)};
+}
+
+HUESMITH_AVX2 void ConsiderSquared(SquaredSearch& search, __m256i pairs, __m256i thirds, __m256i block) {
+  const __m256i first = _mm256_sub_epi16(pairs, search.pair);
+  const __m256i second = _mm256_sub_epi16(thirds, search.third);
+  const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second));
+  search.key = _mm256_min_epi32(search.key, _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), block));
+}
+
+HUESMITH_AVX2 uint8_t FinishSquared(const SquaredSearch& search, const GameCandidates& candidates) {
+  __m256i smallest = _mm256_min_epi32(search.key, _mm256_permute2x128_si256(search.key, search.key, 1));
+  smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0x4E));
+  smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0xB1));
+  const int key = _mm256_cvtsi256_si32(smallest);
+  const int holders = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(search.key, smallest)));
+  const int lane = __builtin_ctz(static_cast<unsigned>(holders));
+  return candidates.index[kSquaredLanes * (key & ((1 << kSquaredKeyShift) - 1)) + lane];
+}
+
+// The sum-of-differences search for one point.
+struct SumSearch {
+  __m256i red, green, blue;  // the point times 16 in every lane
+  __m256i key;
+};
+
+HUESMITH_AVX2 SumSearch StartSum(const MetricPoint& point) {
+  return {_mm256_set1_epi16(static_cast<int16_t>(point[0] << kSumKeyShift)),
+          _mm256_set1_epi16(static_cast<int16_t>(point[1] << kSumKeyShift)),
+          _mm256_set1_epi16(static_cast<int16_t>(point[2] << kSumKeyShift)), _mm256_set1_epi16(INT16_MAX)};
+}
+
+HUESMITH_AVX2 void ConsiderSum(SumSearch& search, __m256i red, __m256i green, __m256i blue, __m256i block) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(red, search.red)),
+                                                        _mm256_abs_epi16(_mm256_sub_epi16(green, search.green))),
+                                       _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(blue, search.blue)), block));
+  search.key = _mm256_min_epi16(search.key, sum);
+}
+
+HUESMITH_AVX2 uint8_t FinishSum(const SumSearch& search, const GameCandidates& candidates) {
+  // Keys are below 2^15, so the unsigned minimum is the signed one.
+  const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(search.key), _mm256_extracti128_si256(search.key, 1));
+  const int key = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+  const __m256i holders = _mm256_cmpeq_epi16(search.key, _mm256_set1_epi16(static_cast<int16_t>(key)));
+  const int lane = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(holders))) / 2;
+  return candidates.index[kSumLanes * (key & ((1 << kSumKeyShift) - 1)) + lane];
+}
+
+// Two points per pass over the candidates, so that each load serves twice
+// and the two searches run side by side; an odd last point runs alone.
+__attribute__((target("avx2"))) void NearestAvx2(const GameCandidates& candidates, std::span<const MetricPoint> points,
+                                                 std::span<uint8_t> nearest) {
+  const std::size_t count = points.size();
+  if (candidates.metric == ColourMetric::Sum) {
+    const int blocks = BlocksOf(candidates.count, kSumLanes);
+    for (std::size_t p = 0; p < count; p += 2) {
+      const bool pairOfPoints = p + 1 < count;
+      SumSearch first = StartSum(points[p]);
+      SumSearch second = StartSum(points[pairOfPoints ? p + 1 : p]);
+      __m256i block = _mm256_setzero_si256();
+      for (int b = 0; b < blocks; ++b) {
+        const __m256i red = Load(candidates.sixteenths[0].data() + kSumLanes * b);
+        const __m256i green = Load(candidates.sixteenths[1].data() + kSumLanes * b);
+        const __m256i blue = Load(candidates.sixteenths[2].data() + kSumLanes * b);
+        ConsiderSum(first, red, green, blue, block);
+        ConsiderSum(second, red, green, blue, block);
+        block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+      }
+      nearest[p] = FinishSum(first, candidates);
+      if (pairOfPoints) nearest[p + 1] = FinishSum(second, candidates);
+    }
+    return;
+  }
+  const int blocks = BlocksOf(candidates.count, kSquaredLanes);
+  for (std::size_t p = 0; p < count; p += 2) {
+    const bool pairOfPoints = p + 1 < count;
+    SquaredSearch first = StartSquared(points[p]);
+    SquaredSearch second = StartSquared(points[pairOfPoints ? p + 1 : p]);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < blocks; ++b) {
+      const __m256i pairs = Load(candidates.pairs.data() + 2 * kSquaredLanes * b);
+      const __m256i thirds = Load(candidates.thirds.data() + 2 * kSquaredLanes * b);
+      ConsiderSquared(first, pairs, thirds, block);
+      ConsiderSquared(second, pairs, thirds, block);
+      block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
+    }
+    nearest[p] = FinishSquared(first, candidates);
+    if (pairOfPoints) nearest[p + 1] = FinishSquared(second, candidates);
+  }
+}
+
+#endif
+
+EnginePath ResolvedPath(EnginePath path) {
+  if (path == EnginePath::Automatic || !EnginePathAvailable(path)) {
+    return EnginePathAvailable(EnginePath::Avx2) ? EnginePath::Avx2 : EnginePath::Plain;
+  }
+  return path;
+}
+
+// Each colour with its components looked up in the shift table, as a point.
+void ShiftedPointsBy(ColourMetric metric, const std::array<int16_t, 256>& shifted, std::span<const uint32_t> colours,
+                     std::span<MetricPoint> points) {
+  assert(points.size() >= colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t rgb = colours[i];
+    const uint32_t moved = PackRgb(static_cast<uint8_t>(shifted[RedOf(rgb)]), static_cast<uint8_t>(shifted[GreenOf(rgb)]),
+                                   static_cast<uint8_t>(shifted[BlueOf(rgb)]));
+    points[i] = PointOf(metric, moved);
+  }
+}
+
+MetricPoint Bounded(ColourMetric metric, const MetricPoint& point) {
+  return ClampedPoint(metric, {point[0], point[1], point[2]});
+}
+
+}  // namespace
+
+GameCandidates PrepareCandidates(const GamePalette& palette, const ColourFlags& allowed, ColourMetric metric,
+                                 EnginePath path) {
+  GameCandidates candidates;
+  candidates.metric = metric;
+  candidates.path = ResolvedPath(path);
+  int count = 0;
+  for (int g = 0; g < 256; ++g) {
+    if (allowed[g] == 0) continue;
+    candidates.index[count] = static_cast<uint8_t>(g);
+    candidates.points[count] = PointOf(metric, GameRgb(palette, g));
+    ++count;
+  }
+  candidates.count = count;
+  if (count == 0) return candidates;
+  // The vector layouts, the last candidate repeated to the end of the tables
+  // (whole blocks of either kind).
+  for (int i = 0; i < 256; ++i) {
+    const MetricPoint& point = candidates.points[std::min(i, count - 1)];
+    candidates.pairs[2 * i] = point[0];
+    candidates.pairs[2 * i + 1] = point[1];
+    candidates.thirds[2 * i] = point[2];
+    candidates.thirds[2 * i + 1] = 0;
+    for (int k = 0; k < 3; ++k) candidates.sixteenths[k][i] = static_cast<int16_t>(point[k] << kSumKeyShift);
+  }
+  return candidates;
+}
+
+uint8_t NearestToPoint(const GameCandidates& candidates, const MetricPoint& point) {
+  uint8_t nearest = 0;
+  NearestToPoints(candidates, std::span<const MetricPoint>(&point, 1), std::span<uint8_t>(&nearest, 1));
+  return nearest;
+}
+
+void NearestToPoints(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
+  assert(nearest.size() >= points.size());
+  if (candidates.count == 0) {
+    std::fill(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(points.size()), 0);
+    return;
+  }
+  // Points are searched in batches, moved into the metric's bounds first.
+  constexpr std::size_t kBatch = 256;
+  std::array<MetricPoint, kBatch> bounded;
+  for (std::size_t start = 0; start < points.size(); start += kBatch) {
+    const std::size_t count = std::min(kBatch, points.size() - start);
+    for (std::size_t i = 0; i < count; ++i) bounded[i] = Bounded(candidates.metric, points[start + i]);
+    const std::span<const MetricPoint> batch(bounded.data(), count);
+    const std::span<uint8_t> results = nearest.subspan(start, count);
+#if HUESMITH_HAS_AVX2_PATH
+    if (candidates.path == EnginePath::Avx2) {
+      NearestAvx2(candidates, batch, results);
+      continue;
+    }
+#endif
+    for (std::size_t i = 0; i < count; ++i) results[i] = NearestPlain(candidates, batch[i]);
+  }
+}
+
+void ShiftedPoints(ColourMetric metric, int brightness, std::span<const uint32_t> colours,
+                   std::span<MetricPoint> points) {
+  std::array<int16_t, 256> shifted;
+  ShiftEveryLevel(brightness, shifted);
+  ShiftedPointsBy(metric, shifted, colours, points);
+}
+
+void NearestColours(const GameCandidates& candidates, int brightness, std::span<const uint32_t> colours,
+                    std::span<uint8_t> nearest) {
+  assert(nearest.size() >= colours.size());
+  std::array<int16_t, 256> shifted;
+  ShiftEveryLevel(brightness, shifted);
+  constexpr std::size_t kBatch = 256;
+  std::array<MetricPoint, kBatch> points;
+  for (std::size_t start = 0; start < colours.size(); start += kBatch) {
+    const std::size_t count = std::min(kBatch, colours.size() - start);
+    ShiftedPointsBy(candidates.metric, shifted, colours.subspan(start, count), points);
+    NearestToPoints(candidates, std::span<const MetricPoint>(points.data(), count), nearest.subspan(start, count));
+  }
+}

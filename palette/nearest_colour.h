@@ -1,0 +1,46 @@
+// The nearest allowed game colour in any of the colour metrics, for many
+// colours at once or for one point at a time. Pure.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "palette/colour_metric.h"
+#include "palette/engine_paths.h"
+
+// The allowed game colours as points of one metric, laid out for the
+// searches. Made once, then used for any number of searches.
+struct GameCandidates {
+  ColourMetric metric = ColourMetric::Sum;
+  EnginePath path = EnginePath::Plain;  // the search taken: Plain or Avx2
+  int count = 0;                        // allowed game colours
+  std::array<uint8_t, 256> index{};     // the game colour of each candidate, ascending
+  std::array<MetricPoint, 256> points{};
+  // For the vector searches, padded to whole blocks with the last candidate.
+  // Squared distances: eight candidates a block, the first two coordinates
+  // side by side, and the third beside a 0.
+  std::array<int16_t, 512> pairs{};
+  std::array<int16_t, 512> thirds{};
+  // Sums of differences: sixteen candidates a block, coordinates times 16.
+  std::array<std::array<int16_t, 256>, 3> sixteenths{};
+};
+
+// The game colours whose flag is not 0, as points of the metric. A path that
+// this processor cannot run gives the automatic one.
+GameCandidates PrepareCandidates(const GamePalette& palette, const ColourFlags& allowed, ColourMetric metric,
+                                 EnginePath path = EnginePath::Automatic);
+
+// The candidate nearest to the point by the metric's distance, the lowest
+// game colour among equally near ones; 0 when there is no candidate. The
+// point is first moved into the metric's bounds.
+uint8_t NearestToPoint(const GameCandidates& candidates, const MetricPoint& point);
+// NearestToPoint of every point; nearest holds as many entries as points.
+void NearestToPoints(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest);
+
+// The points of colours (0xRRGGBB) after the brightness shift (a percentage),
+// each component shifted as the editor shifts it.
+void ShiftedPoints(ColourMetric metric, int brightness, std::span<const uint32_t> colours,
+                   std::span<MetricPoint> points);
+// The nearest candidate to each colour after the brightness shift.
+void NearestColours(const GameCandidates& candidates, int brightness, std::span<const uint32_t> colours,
+                    std::span<uint8_t> nearest);

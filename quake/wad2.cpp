@@ -1,0 +1,92 @@
+// The WAD2 writer.
+#include "quake/wad2.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "quake/texture_name.h"
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kEntrySize = 32;
+constexpr std::size_t kNameField = 16;
+
+std::size_t Aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
+
+void PutInt32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::string LowerCase(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+WadFile Refused(std::string reason) {
+  WadFile file;
+  file.refusal = std::move(reason);
+  return file;
+}
+
+}  // namespace
+
+WadFile BuildWad2(std::span<const WadLump> lumps) {
+  std::set<std::string> names;
+  // Sizes are added in 64 bits: each lump holds less than 2^63 bytes, and the
+  // sum is compared with the largest offset after every step.
+  constexpr uint64_t kLargest = std::numeric_limits<int32_t>::max();
+  uint64_t end = kHeaderSize;
+  for (const WadLump& lump : lumps) {
+    if (lump.name.empty()) return Refused("a lump has no name");
+    if (lump.name.find('\0') != std::string::npos) return Refused("a lump name holds a NUL character");
+    if (lump.name.size() > kMaxTextureName) {
+      return Refused("lump name " + lump.name + " is longer than " + std::to_string(kMaxTextureName) + " characters");
+    }
+    if (!names.insert(LowerCase(lump.name)).second) return Refused("two lumps are named " + lump.name);
+    end = Aligned(end) + lump.data.size();
+    if (lump.data.size() > kLargest || end > kLargest) return Refused("the WAD file would be larger than its 2 GiB limit");
+  }
+  const uint64_t directory = Aligned(end);
+  const uint64_t size = directory + kEntrySize * lumps.size();
+  if (size > kLargest) return Refused("the WAD file would be larger than its 2 GiB limit");
+
+  WadFile file;
+  file.built = true;
+  file.bytes.assign(size, 0);
+  std::memcpy(file.bytes.data(), "WAD2", 4);
+  PutInt32(file.bytes, 4, static_cast<uint32_t>(lumps.size()));
+  PutInt32(file.bytes, 8, static_cast<uint32_t>(directory));
+  std::size_t offset = kHeaderSize;
+  for (std::size_t i = 0; i < lumps.size(); ++i) {
+    const WadLump& lump = lumps[i];
+    offset = Aligned(offset);
+    if (!lump.data.empty()) std::memcpy(file.bytes.data() + offset, lump.data.data(), lump.data.size());
+    const std::size_t entry = directory + kEntrySize * i;
+    PutInt32(file.bytes, entry, static_cast<uint32_t>(offset));
+    PutInt32(file.bytes, entry + 4, static_cast<uint32_t>(lump.data.size()));
+    PutInt32(file.bytes, entry + 8, static_cast<uint32_t>(lump.data.size()));
+    file.bytes[entry + 12] = lump.type;  // compression and padding stay 0
+    std::memcpy(file.bytes.data() + entry + 16, lump.name.data(), std::min(lump.name.size(), kNameField - 1));
+    offset += lump.data.size();
+  }
+  return file;
+}
+
+std::vector<uint8_t> PaletteLump(const GamePalette& palette) {
+  std::vector<uint8_t> bytes(768);
+  for (int g = 0; g < 256; ++g) {
+    const uint32_t rgb = GameRgb(palette, g);
+    bytes[3 * g] = RedOf(rgb);
+    bytes[3 * g + 1] = GreenOf(rgb);
+    bytes[3 * g + 2] = BlueOf(rgb);
+  }
+  return bytes;
+}

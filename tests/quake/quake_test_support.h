@@ -1,0 +1,44 @@
+// What the tests of the game's files and the converter's colour rules share:
+// the game palette, allowed sets by rows and by preset, small pictures, and
+// the nearest game colour found the slow, literal way.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "palette/colour_metric.h"
+#include "palette/picture_match.h"
+
+const GamePalette& TestPalette();
+
+// The game colours of the rows.
+ColourFlags RowsAllowed(const std::vector<int>& rows);
+
+// The editor's presets (F5 to F9) and all 16 rows, by name, as allowed sets.
+struct NamedRows {
+  std::string name;
+  ColourFlags allowed;
+};
+const std::vector<NamedRows>& PresetRows();
+
+// The row (0..15) of a game colour.
+constexpr int RowOf(int g) { return g / 16; }
+
+// A truecolour picture, alpha 255 unless the function gives another, from a
+// function of (x, y) giving 0xAARRGGBB.
+Image MakePicture(uint32_t width, uint32_t height, const std::function<uint32_t(uint32_t, uint32_t)>& colourAt);
+// The picture as the conversion reads it, with optional glow bytes.
+SourcePixels SourceOf(const Image& image, const std::vector<uint8_t>& glow = {});
+
+// The nearest allowed game colour to the colour (0xRRGGBB) after the
+// brightness shift, by testing every game colour in turn: the first with the
+// smallest distance. 0 when none is allowed.
+int LiteralNearest(const ColourFlags& allowed, ColourMetric metric, int brightness, uint32_t rgb);
+// The same for a point of the metric, taken as it is.
+int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const MetricPoint& point);
+
+// Names of the metrics, for test names and messages.
+const char* MetricName(ColourMetric metric);
+constexpr ColourMetric kAllMetrics[] = {ColourMetric::Sum, ColourMetric::Rgb, ColourMetric::Perceptual};
