@@ -6,10 +6,15 @@
 // the metric's lightness. Diffusion keeps its sums in whole sixteenths, so
 // the result is the same on every processor.
 //
-// The pattern's step: the game palette's ramps climb about 16 levels from one
-// colour to the next (0, 15, 31, 47 ... in the grey row), about 0.06 of OKLab
-// lightness. A pattern one step wide splits a colour between two neighbours
-// of a ramp in proportion to where it lies between them.
+// The game palette's ramps climb about 16 levels from one colour to the next
+// (0, 15, 31, 47 ... in the grey row), about 0.06 of OKLab lightness. A
+// pattern one step wide splits a colour between two neighbours of a ramp in
+// proportion to where it lies between them. Diffusion passes on at most two
+// steps of error in each coordinate: a colour that the allowed colours do not
+// surround leaves an error that no choice removes, and unbounded it grows and
+// drags the pixels after it away from their colours (with the sum of
+// differences, which can leave one component far off, it does so even inside
+// a ramp).
 #include "palette/dither.h"
 
 #include <algorithm>
@@ -34,6 +39,9 @@ int RgbPatternStep(int cell) { return cell < 8 ? cell - 8 : cell - 7; }
 // The pattern's move of OKLab lightness, in the metric's steps: -120..120 by
 // 16 (256 steps of 1/4096 across).
 int LightnessPatternStep(int cell) { return 16 * cell - 120; }
+
+// The most error one pixel passes on, in each coordinate: two ramp steps.
+int32_t ErrorLimit(ColourMetric metric) { return metric == ColourMetric::Perceptual ? 512 : 32; }
 
 // What both methods need of a picture: for every distinct colour its shifted
 // point or the index it keeps, and the candidates of each kind of pixel.
@@ -83,6 +91,7 @@ std::vector<uint8_t> DiffuseErrors(const SourcePixels& source, const ColourChoic
   // Errors in sixteenths, for this row and the next, one pixel of margin on
   // either side so that every neighbour has a place.
   std::vector<std::array<int32_t, 3>> thisRow(width + 2), nextRow(width + 2);
+  const int32_t limit = ErrorLimit(choice.metric);
   for (uint32_t y = 0; y < source.height; ++y) {
     const bool forward = y % 2 == 0;
     const int step = forward ? 1 : -1;
@@ -102,7 +111,7 @@ std::vector<uint8_t> DiffuseErrors(const SourcePixels& source, const ColourChoic
       const uint8_t chosen = NearestToPoint(inputs.candidates[place.kind], wanted);
       indices[pixel] = chosen;
       for (int k = 0; k < 3; ++k) {
-        const int32_t error = wanted[k] - inputs.gamePoints[chosen][k];
+        const int32_t error = std::clamp(wanted[k] - inputs.gamePoints[chosen][k], -limit, limit);
         thisRow[at + step][k] += 7 * error;
         nextRow[at - step][k] += 3 * error;
         nextRow[at][k] += 5 * error;
