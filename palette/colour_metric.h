@@ -48,9 +48,24 @@ struct PointBounds {
   MetricPoint lowest;
   MetricPoint highest;
 };
-PointBounds BoundsOf(ColourMetric metric);
-// The point moved into the bounds of the metric.
-MetricPoint ClampedPoint(ColourMetric metric, const std::array<int32_t, 3>& point);
+// The colours of sRGB lie within L 0..1 and a, b -0.32..0.28 of OKLab; half
+// the scale either side of the colour axes leaves room around them, and
+// keeps every squared distance to a colour below 2^26.
+constexpr PointBounds BoundsOf(ColourMetric metric) {
+  if (metric == ColourMetric::Perceptual) return {{0, -kOklabScale / 2, -kOklabScale / 2}, {kOklabScale, kOklabScale / 2, kOklabScale / 2}};
+  return {{0, 0, 0}, {255, 255, 255}};
+}
+// The point moved into the bounds.
+inline MetricPoint ClampedPoint(const PointBounds& bounds, const std::array<int32_t, 3>& point) {
+  MetricPoint clamped;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t value = point[k];
+    clamped[k] = static_cast<int16_t>(value < bounds.lowest[k] ? bounds.lowest[k]
+                                      : value > bounds.highest[k] ? bounds.highest[k]
+                                                                  : value);
+  }
+  return clamped;
+}
 
 // The metric's distance of two points: the sum of differences, or the squared
 // distance. Smaller is nearer; equal means equally near.

@@ -5,66 +5,104 @@
 
 namespace {
 
+constexpr uint64_t kEmptyPlace = static_cast<uint64_t>(kNoColourKey) << 32;
+
+uint32_t KeyOf(uint64_t place) { return static_cast<uint32_t>(place >> 32); }
+uint32_t NumberOf(uint64_t place) { return static_cast<uint32_t>(place); }
+
 // Fibonacci hashing: the top bits of the key times 2^32 / golden ratio.
 std::size_t PlaceOf(uint32_t key, std::size_t placeCount) {
   const uint32_t mixed = key * 0x9E3779B1u;
-  const auto bits = static_cast<uint64_t>(mixed) * placeCount;  // placeCount <= 2^32
-  return static_cast<std::size_t>(bits >> 32);
+  return static_cast<std::size_t>((static_cast<uint64_t>(mixed) * placeCount) >> 32);  // placeCount <= 2^32
+}
+
+// How many keys ahead the batch operations read the table.
+constexpr std::size_t kLookAhead = 16;
+
+void ReadAhead(const ColourTable& table, std::span<const uint32_t> keys, std::size_t i) {
+  if (i + kLookAhead < keys.size()) __builtin_prefetch(&table.places[PlaceOf(keys[i + kLookAhead], table.places.size())]);
+}
+
+void Put(std::vector<uint64_t>& places, uint32_t key, uint32_t number) {
+  const std::size_t mask = places.size() - 1;
+  std::size_t place = PlaceOf(key, places.size());
+  while (places[place] != kEmptyPlace) place = (place + 1) & mask;
+  places[place] = static_cast<uint64_t>(key) << 32 | number;
 }
 
 void Grow(ColourTable& table) {
-  const std::size_t places = table.placeKeys.size() * 2;
-  table.placeKeys.assign(places, kNoColourKey);
-  table.placeNumbers.assign(places, 0);
-  for (uint32_t number = 0; number < table.colours.size(); ++number) {
-    std::size_t place = PlaceOf(table.colours[number], places);
-    while (table.placeKeys[place] != kNoColourKey) place = (place + 1) & (places - 1);
-    table.placeKeys[place] = table.colours[number];
-    table.placeNumbers[place] = number;
-  }
+  table.places.assign(table.places.size() * 2, kEmptyPlace);
+  for (uint32_t number = 0; number < table.colours.size(); ++number) Put(table.places, table.colours[number], number);
 }
 
 }  // namespace
 
 ColourTable MakeColourTable(std::size_t expectedKeys) {
-  std::size_t places = 64;
-  while (places < 2 * expectedKeys && places < (std::size_t{1} << 31)) places *= 2;
+  std::size_t placeCount = 64;
+  while (placeCount < 2 * expectedKeys && placeCount < (std::size_t{1} << 31)) placeCount *= 2;
   ColourTable table;
-  table.placeKeys.assign(places, kNoColourKey);
-  table.placeNumbers.assign(places, 0);
+  table.places.assign(placeCount, kEmptyPlace);
+  table.colours.reserve(expectedKeys);
+  table.counts.reserve(expectedKeys);
   return table;
 }
 
 uint32_t CountColour(ColourTable& table, uint32_t key) {
   assert(key != kNoColourKey);
-  const std::size_t places = table.placeKeys.size();
-  std::size_t place = PlaceOf(key, places);
+  const std::size_t mask = table.places.size() - 1;
+  std::size_t place = PlaceOf(key, table.places.size());
   while (true) {
-    const uint32_t held = table.placeKeys[place];
-    if (held == key) {
-      const uint32_t number = table.placeNumbers[place];
+    const uint64_t held = table.places[place];
+    if (KeyOf(held) == key) {
+      const uint32_t number = NumberOf(held);
       ++table.counts[number];
       return number;
     }
-    if (held == kNoColourKey) break;
-    place = (place + 1) & (places - 1);
+    if (held == kEmptyPlace) break;
+    place = (place + 1) & mask;
   }
   const auto number = static_cast<uint32_t>(table.colours.size());
   table.colours.push_back(key);
   table.counts.push_back(1);
-  table.placeKeys[place] = key;
-  table.placeNumbers[place] = number;
-  if (2 * table.colours.size() > places) Grow(table);
+  table.places[place] = static_cast<uint64_t>(key) << 32 | number;
+  if (2 * table.colours.size() > table.places.size()) Grow(table);
   return number;
 }
 
 uint32_t NumberOfColour(const ColourTable& table, uint32_t key) {
-  const std::size_t places = table.placeKeys.size();
-  std::size_t place = PlaceOf(key, places);
+  const std::size_t mask = table.places.size() - 1;
+  std::size_t place = PlaceOf(key, table.places.size());
   while (true) {
-    const uint32_t held = table.placeKeys[place];
-    if (held == key) return table.placeNumbers[place];
-    if (held == kNoColourKey) return kNoColourKey;
-    place = (place + 1) & (places - 1);
+    const uint64_t held = table.places[place];
+    if (KeyOf(held) == key) return NumberOf(held);
+    if (held == kEmptyPlace) return kNoColourKey;
+    place = (place + 1) & mask;
+  }
+}
+
+// A key equal to the one before it (runs of one colour are common in drawn
+// art) takes its number without a look-up.
+void CountColours(ColourTable& table, std::span<const uint32_t> keys, std::span<uint32_t> numbers) {
+  assert(numbers.size() >= keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && keys[i] == keys[i - 1]) {
+      numbers[i] = numbers[i - 1];
+      ++table.counts[numbers[i]];
+      continue;
+    }
+    ReadAhead(table, keys, i);
+    numbers[i] = CountColour(table, keys[i]);
+  }
+}
+
+void NumbersOfColours(const ColourTable& table, std::span<const uint32_t> keys, std::span<uint32_t> numbers) {
+  assert(numbers.size() >= keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i > 0 && keys[i] == keys[i - 1]) {
+      numbers[i] = numbers[i - 1];
+      continue;
+    }
+    ReadAhead(table, keys, i);
+    numbers[i] = NumberOfColour(table, keys[i]);
   }
 }

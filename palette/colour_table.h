@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Keys are below this; it marks an empty place.
@@ -12,11 +13,16 @@ constexpr uint32_t kNoColourKey = 0xFFFFFFFF;
 struct ColourTable {
   std::vector<uint32_t> colours;  // the distinct keys, in order of first sight
   std::vector<uint32_t> counts;   // pixels of each
-  // Open addressing: places hold a key and its number; the place count is a
-  // power of two kept at least twice the number of keys.
-  std::vector<uint32_t> placeKeys;
-  std::vector<uint32_t> placeNumbers;
+  // Open addressing: each place holds a key in its high half and the key's
+  // number in its low half, so a look-up reads one place. The place count is
+  // a power of two kept at least twice the number of keys.
+  std::vector<uint64_t> places;
 };
+
+// Tables for a picture start ready for this many colours and grow as they
+// fill: a small table stays in the processor's cache, and most art has far
+// fewer colours than pixels.
+constexpr std::size_t kFirstColourGuess = 2048;
 
 // An empty table made ready for about that many keys.
 ColourTable MakeColourTable(std::size_t expectedKeys);
@@ -25,3 +31,9 @@ ColourTable MakeColourTable(std::size_t expectedKeys);
 uint32_t CountColour(ColourTable& table, uint32_t key);
 // The number of the key; kNoColourKey when it is not in the table.
 uint32_t NumberOfColour(const ColourTable& table, uint32_t key);
+
+// CountColour and NumberOfColour of many keys in turn, into numbers (as many
+// entries as keys). They read the table ahead of the keys, so that its places
+// are at hand when they are needed: several times faster on large tables.
+void CountColours(ColourTable& table, std::span<const uint32_t> keys, std::span<uint32_t> numbers);
+void NumbersOfColours(const ColourTable& table, std::span<const uint32_t> keys, std::span<uint32_t> numbers);

@@ -21,6 +21,7 @@
 #include <array>
 #include <cassert>
 
+#include "palette/brightness.h"
 #include "palette/nearest_colour.h"
 
 namespace {
@@ -43,46 +44,70 @@ int LightnessPatternStep(int cell) { return 16 * cell - 120; }
 // The most error one pixel passes on, in each coordinate: two ramp steps.
 int32_t ErrorLimit(ColourMetric metric) { return metric == ColourMetric::Perceptual ? 512 : 32; }
 
-// What both methods need of a picture: for every distinct colour its shifted
-// point or the index it keeps, and the candidates of each kind of pixel.
+// What both methods need of a picture: the keep-exact rules, the brightness
+// shift, the candidates of each kind of pixel and the points of all game
+// colours. A pixel's point in the red, green, blue metrics is its shifted
+// colour itself; OKLab points are worked out once per distinct colour.
 struct DitherInputs {
-  PictureColours colours;
-  std::vector<MetricPoint> points;  // per distinct colour
+  ColourMetric metric;
+  PointBounds bounds;
+  std::array<ExactColours, 2> exact;
+  std::array<int16_t, 256> shifted;
   std::array<GameCandidates, 2> candidates;
-  std::array<MetricPoint, 256> gamePoints;  // of every game colour
+  std::array<MetricPoint, 256> gamePoints;
+  ColourTable perceptualColours;  // distinct colours (0xRRGGBB) of the pixels, perceptual only
+  std::vector<MetricPoint> perceptualPoints;
 };
 
 DitherInputs PrepareInputs(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
                            EnginePath path) {
   DitherInputs inputs;
-  inputs.colours = CollectColours(source, choice, palette);
-  std::vector<uint32_t> rgb(inputs.colours.table.colours.size());
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = inputs.colours.table.colours[i] & ~kGlowKeyBit;
-  inputs.points.resize(rgb.size());
-  ShiftedPoints(choice.metric, choice.brightness, rgb, inputs.points);
+  inputs.metric = choice.metric;
+  inputs.bounds = BoundsOf(choice.metric);
+  if (choice.keepExact) inputs.exact = PrepareExactByKind(source, choice, palette);
+  ShiftEveryLevel(choice.brightness, inputs.shifted);
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
     inputs.candidates[kind] = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
   }
   for (int g = 0; g < 256; ++g) inputs.gamePoints[g] = PointOf(choice.metric, GameRgb(palette, g));
+  if (choice.metric == ColourMetric::Perceptual) {
+    const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
+    inputs.perceptualColours = MakeColourTable(pixels < kFirstColourGuess ? pixels : kFirstColourGuess);
+    for (std::size_t p = 0; p < pixels; ++p) {
+      const uint8_t* at = source.rgba.data() + 4 * p;
+      CountColour(inputs.perceptualColours, PackRgb(at[0], at[1], at[2]));
+    }
+    inputs.perceptualPoints.resize(inputs.perceptualColours.colours.size());
+    ShiftedPoints(choice.metric, choice.brightness, inputs.perceptualColours.colours, inputs.perceptualPoints);
+  }
   return inputs;
 }
 
-// The pixel's index when it does not take part (see-through or kept), else
-// -1 with its distinct colour's number.
+// Where a pixel stands: the index it takes whatever the dithering (see-through
+// or kept; else -1), its kind, and its point after the brightness shift.
 struct PixelPlace {
   int fixed;
-  uint32_t number;
   PixelKind kind;
+  MetricPoint point;
 };
 
 PixelPlace PlaceOf(const DitherInputs& inputs, const SourcePixels& source, const ColourChoice& choice,
                    std::size_t pixel) {
   const PixelKind kind = KindOf(source, choice, pixel);
-  const int fixed = FixedIndex(inputs.colours, source, choice, pixel, kind);
-  if (fixed >= 0) return {fixed, 0, kind};
-  const uint32_t number = NumberOfColour(inputs.colours.table, ColourKey(source, pixel, kind));
-  assert(number < inputs.points.size());
-  return {inputs.colours.keptColour[number], number, kind};
+  int fixed = FixedIndex(inputs.exact, source, choice, pixel, kind);
+  if (fixed >= 0) return {fixed, kind, {}};
+  const uint8_t* at = source.rgba.data() + 4 * pixel;
+  const uint32_t rgb = PackRgb(at[0], at[1], at[2]);
+  if (choice.keepExact) {
+    fixed = KeptColour(inputs.exact[kind], rgb);
+    if (fixed >= 0) return {fixed, kind, {}};
+  }
+  if (inputs.metric != ColourMetric::Perceptual) {
+    return {-1, kind, {inputs.shifted[at[0]], inputs.shifted[at[1]], inputs.shifted[at[2]]}};
+  }
+  const uint32_t number = NumberOfColour(inputs.perceptualColours, rgb);
+  assert(number < inputs.perceptualPoints.size());
+  return {-1, kind, inputs.perceptualPoints[number]};
 }
 
 std::vector<uint8_t> DiffuseErrors(const SourcePixels& source, const ColourChoice& choice, const DitherInputs& inputs) {
@@ -104,10 +129,9 @@ std::vector<uint8_t> DiffuseErrors(const SourcePixels& source, const ColourChoic
         indices[pixel] = static_cast<uint8_t>(place.fixed);
         continue;
       }
-      const MetricPoint& point = inputs.points[place.number];
       std::array<int32_t, 3> moved;
-      for (int k = 0; k < 3; ++k) moved[k] = point[k] + ((thisRow[at][k] + 8) >> 4);
-      const MetricPoint wanted = ClampedPoint(choice.metric, moved);
+      for (int k = 0; k < 3; ++k) moved[k] = place.point[k] + ((thisRow[at][k] + 8) >> 4);
+      const MetricPoint wanted = ClampedPoint(inputs.bounds, moved);
       const uint8_t chosen = NearestToPoint(inputs.candidates[place.kind], wanted);
       indices[pixel] = chosen;
       for (int k = 0; k < 3; ++k) {
@@ -137,7 +161,7 @@ std::vector<uint8_t> ApplyPattern(const SourcePixels& source, const ColourChoice
         continue;
       }
       const int cell = kBayer[y % 4][x % 4];
-      const MetricPoint& point = inputs.points[place.number];
+      const MetricPoint& point = place.point;
       std::array<int32_t, 3> moved;
       if (lightnessOnly) {
         moved = {point[0] + LightnessPatternStep(cell), point[1], point[2]};
@@ -145,7 +169,7 @@ std::vector<uint8_t> ApplyPattern(const SourcePixels& source, const ColourChoice
         const int shift = RgbPatternStep(cell);
         moved = {point[0] + shift, point[1] + shift, point[2] + shift};
       }
-      indices[pixel] = NearestToPoint(inputs.candidates[place.kind], ClampedPoint(choice.metric, moved));
+      indices[pixel] = NearestToPoint(inputs.candidates[place.kind], ClampedPoint(inputs.bounds, moved));
     }
   }
   return indices;

@@ -158,6 +158,29 @@ __attribute__((target("avx2"))) void NearestAvx2(const GameCandidates& candidate
   }
 }
 
+// One point alone, for searches that depend on the one before (diffusion).
+__attribute__((target("avx2"))) uint8_t NearestOneAvx2(const GameCandidates& candidates, const MetricPoint& point) {
+  if (candidates.metric == ColourMetric::Sum) {
+    SumSearch search = StartSum(point);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < BlocksOf(candidates.count, kSumLanes); ++b) {
+      ConsiderSum(search, Load(candidates.sixteenths[0].data() + kSumLanes * b),
+                  Load(candidates.sixteenths[1].data() + kSumLanes * b), Load(candidates.sixteenths[2].data() + kSumLanes * b),
+                  block);
+      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+    }
+    return FinishSum(search, candidates);
+  }
+  SquaredSearch search = StartSquared(point);
+  __m256i block = _mm256_setzero_si256();
+  for (int b = 0; b < BlocksOf(candidates.count, kSquaredLanes); ++b) {
+    ConsiderSquared(search, Load(candidates.pairs.data() + 2 * kSquaredLanes * b),
+                    Load(candidates.thirds.data() + 2 * kSquaredLanes * b), block);
+    block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
+  }
+  return FinishSquared(search, candidates);
+}
+
 #endif
 
 EnginePath ResolvedPath(EnginePath path) {
@@ -173,15 +196,33 @@ void ShiftedPointsBy(ColourMetric metric, const std::array<int16_t, 256>& shifte
   assert(points.size() >= colours.size());
   for (std::size_t i = 0; i < colours.size(); ++i) {
     const uint32_t rgb = colours[i];
-    const uint32_t moved = PackRgb(static_cast<uint8_t>(shifted[RedOf(rgb)]), static_cast<uint8_t>(shifted[GreenOf(rgb)]),
-                                   static_cast<uint8_t>(shifted[BlueOf(rgb)]));
-    points[i] = PointOf(metric, moved);
+    const MetricPoint moved = {shifted[RedOf(rgb)], shifted[GreenOf(rgb)], shifted[BlueOf(rgb)]};
+    if (metric == ColourMetric::Perceptual) {
+      points[i] = PointOf(metric, PackRgb(static_cast<uint8_t>(moved[0]), static_cast<uint8_t>(moved[1]),
+                                          static_cast<uint8_t>(moved[2])));
+    } else {
+      points[i] = moved;  // red, green, blue as they are
+    }
   }
 }
 
-MetricPoint Bounded(ColourMetric metric, const MetricPoint& point) {
-  return ClampedPoint(metric, {point[0], point[1], point[2]});
+// The search over points already inside the metric's bounds.
+void SearchPoints(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
+  if (candidates.count == 0) {
+    std::fill(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(points.size()), 0);
+    return;
+  }
+#if HUESMITH_HAS_AVX2_PATH
+  if (candidates.path == EnginePath::Avx2) {
+    NearestAvx2(candidates, points, nearest);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = NearestPlain(candidates, points[i]);
 }
+
+// Points are worked on in batches of this many, on the stack.
+constexpr std::size_t kBatch = 256;
 
 }  // namespace
 
@@ -213,32 +254,24 @@ GameCandidates PrepareCandidates(const GamePalette& palette, const ColourFlags& 
 }
 
 uint8_t NearestToPoint(const GameCandidates& candidates, const MetricPoint& point) {
-  uint8_t nearest = 0;
-  NearestToPoints(candidates, std::span<const MetricPoint>(&point, 1), std::span<uint8_t>(&nearest, 1));
-  return nearest;
+  if (candidates.count == 0) return 0;
+  const MetricPoint bounded = ClampedPoint(BoundsOf(candidates.metric), {point[0], point[1], point[2]});
+#if HUESMITH_HAS_AVX2_PATH
+  if (candidates.path == EnginePath::Avx2) return NearestOneAvx2(candidates, bounded);
+#endif
+  return NearestPlain(candidates, bounded);
 }
 
 void NearestToPoints(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
   assert(nearest.size() >= points.size());
-  if (candidates.count == 0) {
-    std::fill(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(points.size()), 0);
-    return;
-  }
-  // Points are searched in batches, moved into the metric's bounds first.
-  constexpr std::size_t kBatch = 256;
+  const PointBounds bounds = BoundsOf(candidates.metric);
   std::array<MetricPoint, kBatch> bounded;
   for (std::size_t start = 0; start < points.size(); start += kBatch) {
     const std::size_t count = std::min(kBatch, points.size() - start);
-    for (std::size_t i = 0; i < count; ++i) bounded[i] = Bounded(candidates.metric, points[start + i]);
-    const std::span<const MetricPoint> batch(bounded.data(), count);
-    const std::span<uint8_t> results = nearest.subspan(start, count);
-#if HUESMITH_HAS_AVX2_PATH
-    if (candidates.path == EnginePath::Avx2) {
-      NearestAvx2(candidates, batch, results);
-      continue;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) bounded[i][k] = std::clamp(points[start + i][k], bounds.lowest[k], bounds.highest[k]);
     }
-#endif
-    for (std::size_t i = 0; i < count; ++i) results[i] = NearestPlain(candidates, batch[i]);
+    SearchPoints(candidates, std::span<const MetricPoint>(bounded.data(), count), nearest.subspan(start, count));
   }
 }
 
@@ -254,11 +287,11 @@ void NearestColours(const GameCandidates& candidates, int brightness, std::span<
   assert(nearest.size() >= colours.size());
   std::array<int16_t, 256> shifted;
   ShiftEveryLevel(brightness, shifted);
-  constexpr std::size_t kBatch = 256;
+  // Shifted colours lie inside the bounds of every metric.
   std::array<MetricPoint, kBatch> points;
   for (std::size_t start = 0; start < colours.size(); start += kBatch) {
     const std::size_t count = std::min(kBatch, colours.size() - start);
     ShiftedPointsBy(candidates.metric, shifted, colours.subspan(start, count), points);
-    NearestToPoints(candidates, std::span<const MetricPoint>(points.data(), count), nearest.subspan(start, count));
+    SearchPoints(candidates, std::span<const MetricPoint>(points.data(), count), nearest.subspan(start, count));
   }
 }

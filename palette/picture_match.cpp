@@ -46,43 +46,64 @@ uint32_t ColourKey(const SourcePixels& source, std::size_t pixel, PixelKind kind
   return RgbAt(source, pixel) | (kind == kGlowPixel ? kGlowKeyBit : 0);
 }
 
-int FixedIndex(const PictureColours& colours, const SourcePixels& source, const ColourChoice& choice,
+std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice,
+                                               const GamePalette& palette) {
+  std::array<ExactColours, 2> exact;
+  for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
+    exact[kind] = PrepareExactColours(palette, AllowedFor(choice, kind), source.palette);
+  }
+  return exact;
+}
+
+int FixedIndex(const std::array<ExactColours, 2>& exact, const SourcePixels& source, const ColourChoice& choice,
                std::size_t pixel, PixelKind kind) {
   if (kind == kSeeThroughPixel) return kSeeThroughIndex;
   if (!choice.keepExact || source.indices.empty()) return -1;
-  return KeptOwnIndex(colours.exact[kind], source.indices[pixel]);
+  return KeptOwnIndex(exact[kind], source.indices[pixel]);
 }
+
+namespace {
+
+// The keys of the row's pixels that are matched, and their columns; the
+// index of every other pixel goes into fixed, when it is given.
+void RowKeys(const SourcePixels& source, const ColourChoice& choice, const std::array<ExactColours, 2>& exact,
+             uint32_t y, std::vector<uint32_t>& keys, std::vector<uint32_t>& columns, std::span<uint8_t> fixed) {
+  const std::size_t rowStart = std::size_t{y} * source.width;
+  keys.clear();
+  columns.clear();
+  for (uint32_t x = 0; x < source.width; ++x) {
+    const PixelKind kind = KindOf(source, choice, rowStart + x);
+    const int index = FixedIndex(exact, source, choice, rowStart + x, kind);
+    if (index < 0) {
+      keys.push_back(ColourKey(source, rowStart + x, kind));
+      columns.push_back(x);
+    } else if (!fixed.empty()) {
+      fixed[rowStart + x] = static_cast<uint8_t>(index);
+    }
+  }
+}
+
+// The keep-exact index of a distinct colour's key, or -1.
+int16_t KeptKey(const std::array<ExactColours, 2>& exact, uint32_t key) {
+  return static_cast<int16_t>(KeptColour(exact[(key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel], key & ~kGlowKeyBit));
+}
+
+}  // namespace
 
 PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette) {
   const std::size_t count = PixelCount(source);
   PictureColours colours;
-  colours.table = MakeColourTable(count < (1u << 16) ? count : (1u << 16));
-  if (choice.keepExact) {
-    for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-      colours.exact[kind] = PrepareExactColours(palette, AllowedFor(choice, kind), source.palette);
-    }
-  }
-  uint32_t lastKey = kNoColourKey;
-  uint32_t lastNumber = 0;
-  for (std::size_t p = 0; p < count; ++p) {
-    const PixelKind kind = KindOf(source, choice, p);
-    if (FixedIndex(colours, source, choice, p, kind) >= 0) continue;
-    const uint32_t key = ColourKey(source, p, kind);
-    // Runs of one colour are common in drawn art: they skip the table.
-    if (key == lastKey) {
-      ++colours.table.counts[lastNumber];
-      continue;
-    }
-    lastKey = key;
-    lastNumber = CountColour(colours.table, key);
+  colours.table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
+  if (choice.keepExact) colours.exact = PrepareExactByKind(source, choice, palette);
+  std::vector<uint32_t> keys, columns, numbers;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    RowKeys(source, choice, colours.exact, y, keys, columns, {});
+    numbers.resize(keys.size());
+    CountColours(colours.table, keys, numbers);
   }
   colours.keptColour.assign(colours.table.colours.size(), -1);
   if (choice.keepExact) {
-    for (std::size_t i = 0; i < colours.table.colours.size(); ++i) {
-      const uint32_t key = colours.table.colours[i];
-      const ExactColours& exact = colours.exact[(key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel];
-      colours.keptColour[i] = static_cast<int16_t>(KeptColour(exact, key & ~kGlowKeyBit));
-    }
+    for (std::size_t i = 0; i < colours.table.colours.size(); ++i) colours.keptColour[i] = KeptKey(colours.exact, colours.table.colours[i]);
   }
   return colours;
 }
@@ -90,49 +111,48 @@ PictureColours CollectColours(const SourcePixels& source, const ColourChoice& ch
 std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
                                   EnginePath path) {
   const std::size_t count = PixelCount(source);
-  const PictureColours colours = CollectColours(source, choice, palette);
-
-  // Each distinct colour matched once, against the candidates of its kind.
-  const std::size_t distinct = colours.table.colours.size();
-  std::vector<uint8_t> matched(distinct);
-  std::array<std::vector<uint32_t>, 2> byKind;
-  std::array<std::vector<uint32_t>, 2> numbersByKind;
-  for (uint32_t i = 0; i < distinct; ++i) {
-    if (colours.keptColour[i] >= 0) {
-      matched[i] = static_cast<uint8_t>(colours.keptColour[i]);
-      continue;
-    }
-    const uint32_t key = colours.table.colours[i];
-    const int kind = (key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel;
-    byKind[kind].push_back(key & ~kGlowKeyBit);
-    numbersByKind[kind].push_back(i);
-  }
+  std::array<ExactColours, 2> exact;
+  if (choice.keepExact) exact = PrepareExactByKind(source, choice, palette);
+  std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    if (byKind[kind].empty()) continue;
-    const GameCandidates candidates = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
-    std::vector<uint8_t> nearest(byKind[kind].size());
-    NearestColours(candidates, choice.brightness, byKind[kind], nearest);
-    for (std::size_t j = 0; j < nearest.size(); ++j) matched[numbersByKind[kind][j]] = nearest[j];
+    candidates[kind] = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
   }
 
+  // One pass, a row at a time: the row's keys are numbered, the colours seen
+  // for the first time are matched (each distinct colour once, in batches, by
+  // the candidates of its kind), and the row's indices are written.
+  ColourTable table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
+  std::vector<uint8_t> matched;
   std::vector<uint8_t> indices(count);
-  uint32_t lastKey = kNoColourKey;
-  uint8_t lastIndex = 0;
-  for (std::size_t p = 0; p < count; ++p) {
-    const PixelKind kind = KindOf(source, choice, p);
-    const int fixed = FixedIndex(colours, source, choice, p, kind);
-    if (fixed >= 0) {
-      indices[p] = static_cast<uint8_t>(fixed);
-      continue;
+  std::vector<uint32_t> keys, columns, numbers;
+  std::array<std::vector<uint32_t>, 2> newColours, newNumbers;
+  std::vector<uint8_t> nearest;
+  for (uint32_t y = 0; y < source.height; ++y) {
+    RowKeys(source, choice, exact, y, keys, columns, indices);
+    numbers.resize(keys.size());
+    CountColours(table, keys, numbers);
+    const std::size_t known = matched.size();
+    matched.resize(table.colours.size());
+    for (auto& list : newColours) list.clear();
+    for (auto& list : newNumbers) list.clear();
+    for (std::size_t n = known; n < table.colours.size(); ++n) {
+      const uint32_t key = table.colours[n];
+      const int16_t kept = choice.keepExact ? KeptKey(exact, key) : int16_t{-1};
+      if (kept >= 0) {
+        matched[n] = static_cast<uint8_t>(kept);
+        continue;
+      }
+      const int kind = (key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel;
+      newColours[kind].push_back(key & ~kGlowKeyBit);
+      newNumbers[kind].push_back(static_cast<uint32_t>(n));
     }
-    const uint32_t key = ColourKey(source, p, kind);
-    if (key != lastKey) {
-      lastKey = key;
-      const uint32_t number = NumberOfColour(colours.table, key);
-      assert(number < distinct);
-      lastIndex = matched[number];
+    for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
+      nearest.resize(newColours[kind].size());
+      NearestColours(candidates[kind], choice.brightness, newColours[kind], nearest);
+      for (std::size_t j = 0; j < nearest.size(); ++j) matched[newNumbers[kind][j]] = nearest[j];
     }
-    indices[p] = lastIndex;
+    const std::size_t rowStart = std::size_t{y} * source.width;
+    for (std::size_t i = 0; i < keys.size(); ++i) indices[rowStart + columns[i]] = matched[numbers[i]];
   }
   return indices;
 }
@@ -144,7 +164,7 @@ double MeanColourError(const SourcePixels& source, std::span<const uint8_t> indi
   std::array<MetricPoint, 256> gamePoints;
   for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, GameRgb(palette, g));
   // Each distinct source colour turned into a point once.
-  ColourTable table = MakeColourTable(count < (1u << 16) ? count : (1u << 16));
+  ColourTable table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
   std::vector<MetricPoint> points;
   double total = 0;
   std::size_t counted = 0;

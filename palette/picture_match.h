@@ -68,9 +68,12 @@ struct PictureColours {
 constexpr uint32_t kGlowKeyBit = 1u << 24;
 // 0xRRGGBB of the pixel, plus kGlowKeyBit for a glow pixel.
 uint32_t ColourKey(const SourcePixels& source, std::size_t pixel, PixelKind kind);
+// The keep-exact rule of each kind of pixel (ordinary, glow) for the source.
+std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice,
+                                               const GamePalette& palette);
 // The index the pixel takes whatever the matching: 255 when see-through, its
 // own index when keep-exact keeps it; else -1.
-int FixedIndex(const PictureColours& colours, const SourcePixels& source, const ColourChoice& choice,
+int FixedIndex(const std::array<ExactColours, 2>& exact, const SourcePixels& source, const ColourChoice& choice,
                std::size_t pixel, PixelKind kind);
 PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette);
 

@@ -174,7 +174,7 @@ TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) 
         NearestToPoints(candidates, points, nearest);
         for (std::size_t i = 0; i < points.size(); ++i) {
           const std::array<int32_t, 3> wide = {points[i][0], points[i][1], points[i][2]};
-          ASSERT_EQ(nearest[i], LiteralNearestToPoint(preset.allowed, metric, ClampedPoint(metric, wide)))
+          ASSERT_EQ(nearest[i], LiteralNearestToPoint(preset.allowed, metric, ClampedPoint(BoundsOf(metric), wide)))
               << MetricName(metric) << " " << preset.name << " point " << i;
           ASSERT_EQ(NearestToPoint(candidates, points[i]), nearest[i]);
         }
