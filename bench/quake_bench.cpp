@@ -46,8 +46,8 @@ const std::vector<uint32_t>& DistinctColours() {
   return colours;
 }
 
-// Photo-like art: smooth colour fields with grain, about 48,000 distinct
-// colours in 65,536 pixels.
+// Photo-like art: smooth colour fields with grain, 62,840 distinct colours
+// in 65,536 pixels.
 const Image& Picture() {
   static const Image picture = [] {
     Image made;

@@ -65,19 +65,24 @@ struct SquaredSearch {
   __m256i key;
 };
 
-HUESMITH_AVX2 SquaredSearch StartSquared(const MetricPoint& point) {
+HUESMITH_AVX2 void Start(SquaredSearch& search, const MetricPoint& point) {
   const auto pair = static_cast<int32_t>(Low16(point[0]) | static_cast<uint32_t>(Low16(point[1])) << 16);
-  return {_mm256_set1_epi32(pair), _mm256_set1_epi32(Low16(point[2])), _mm256_set1_epi32(INT32_MAX)};
+  search = {_mm256_set1_epi32(pair), _mm256_set1_epi32(Low16(point[2])), _mm256_set1_epi32(INT32_MAX)};
 }
 
-HUESMITH_AVX2 void ConsiderSquared(SquaredSearch& search, __m256i pairs, __m256i thirds, __m256i block) {
-  const __m256i first = _mm256_sub_epi16(pairs, search.pair);
-  const __m256i second = _mm256_sub_epi16(thirds, search.third);
+HUESMITH_AVX2 int BlockCount(const SquaredSearch&, const GameCandidates& candidates) {
+  return BlocksOf(candidates.count, kSquaredLanes);
+}
+
+HUESMITH_AVX2 void Consider(SquaredSearch& search, const GameCandidates& candidates, int b) {
+  const __m256i first = _mm256_sub_epi16(Load(candidates.pairs.data() + 2 * kSquaredLanes * b), search.pair);
+  const __m256i second = _mm256_sub_epi16(Load(candidates.thirds.data() + 2 * kSquaredLanes * b), search.third);
   const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second));
-  search.key = _mm256_min_epi32(search.key, _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), block));
+  const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), _mm256_set1_epi32(b));
+  search.key = _mm256_min_epi32(search.key, key);
 }
 
-HUESMITH_AVX2 uint8_t FinishSquared(const SquaredSearch& search, const GameCandidates& candidates) {
+HUESMITH_AVX2 uint8_t Finish(const SquaredSearch& search, const GameCandidates& candidates) {
   __m256i smallest = _mm256_min_epi32(search.key, _mm256_permute2x128_si256(search.key, search.key, 1));
   smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0x4E));
   smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0xB1));
@@ -93,20 +98,29 @@ struct SumSearch {
   __m256i key;
 };
 
-HUESMITH_AVX2 SumSearch StartSum(const MetricPoint& point) {
-  return {_mm256_set1_epi16(static_cast<int16_t>(point[0] << kSumKeyShift)),
-          _mm256_set1_epi16(static_cast<int16_t>(point[1] << kSumKeyShift)),
-          _mm256_set1_epi16(static_cast<int16_t>(point[2] << kSumKeyShift)), _mm256_set1_epi16(INT16_MAX)};
+HUESMITH_AVX2 void Start(SumSearch& search, const MetricPoint& point) {
+  search = {_mm256_set1_epi16(static_cast<int16_t>(point[0] << kSumKeyShift)),
+            _mm256_set1_epi16(static_cast<int16_t>(point[1] << kSumKeyShift)),
+            _mm256_set1_epi16(static_cast<int16_t>(point[2] << kSumKeyShift)), _mm256_set1_epi16(INT16_MAX)};
 }
 
-HUESMITH_AVX2 void ConsiderSum(SumSearch& search, __m256i red, __m256i green, __m256i blue, __m256i block) {
-  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(red, search.red)),
-                                                        _mm256_abs_epi16(_mm256_sub_epi16(green, search.green))),
-                                       _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(blue, search.blue)), block));
+HUESMITH_AVX2 int BlockCount(const SumSearch&, const GameCandidates& candidates) {
+  return BlocksOf(candidates.count, kSumLanes);
+}
+
+HUESMITH_AVX2 __m256i Difference(const std::array<int16_t, 256>& column, int b, __m256i value) {
+  return _mm256_abs_epi16(_mm256_sub_epi16(Load(column.data() + kSumLanes * b), value));
+}
+
+HUESMITH_AVX2 void Consider(SumSearch& search, const GameCandidates& candidates, int b) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(Difference(candidates.sixteenths[0], b, search.red),
+                                                        Difference(candidates.sixteenths[1], b, search.green)),
+                                       _mm256_add_epi16(Difference(candidates.sixteenths[2], b, search.blue),
+                                                        _mm256_set1_epi16(static_cast<int16_t>(b))));
   search.key = _mm256_min_epi16(search.key, sum);
 }
 
-HUESMITH_AVX2 uint8_t FinishSum(const SumSearch& search, const GameCandidates& candidates) {
+HUESMITH_AVX2 uint8_t Finish(const SumSearch& search, const GameCandidates& candidates) {
   // Keys are below 2^15, so the unsigned minimum is the signed one.
   const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(search.key), _mm256_extracti128_si256(search.key, 1));
   const int key = _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
@@ -115,70 +129,45 @@ HUESMITH_AVX2 uint8_t FinishSum(const SumSearch& search, const GameCandidates& c
   return candidates.index[kSumLanes * (key & ((1 << kSumKeyShift) - 1)) + lane];
 }
 
-// Two points per pass over the candidates, so that each load serves twice
-// and the two searches run side by side; an odd last point runs alone.
-__attribute__((target("avx2"))) void NearestAvx2(const GameCandidates& candidates, std::span<const MetricPoint> points,
-                                                 std::span<uint8_t> nearest) {
-  const std::size_t count = points.size();
-  if (candidates.metric == ColourMetric::Sum) {
-    const int blocks = BlocksOf(candidates.count, kSumLanes);
-    for (std::size_t p = 0; p < count; p += 2) {
-      const bool pairOfPoints = p + 1 < count;
-      SumSearch first = StartSum(points[p]);
-      SumSearch second = StartSum(points[pairOfPoints ? p + 1 : p]);
-      __m256i block = _mm256_setzero_si256();
-      for (int b = 0; b < blocks; ++b) {
-        const __m256i red = Load(candidates.sixteenths[0].data() + kSumLanes * b);
-        const __m256i green = Load(candidates.sixteenths[1].data() + kSumLanes * b);
-        const __m256i blue = Load(candidates.sixteenths[2].data() + kSumLanes * b);
-        ConsiderSum(first, red, green, blue, block);
-        ConsiderSum(second, red, green, blue, block);
-        block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
-      }
-      nearest[p] = FinishSum(first, candidates);
-      if (pairOfPoints) nearest[p + 1] = FinishSum(second, candidates);
+// Two points per pass over the candidates, so that each block's loads serve
+// both and the two searches run side by side; an odd last point runs alone.
+template <typename Search>
+__attribute__((target("avx2"))) void SearchInPairs(const GameCandidates& candidates, std::span<const MetricPoint> points,
+                                                   std::span<uint8_t> nearest) {
+  for (std::size_t p = 0; p < points.size(); p += 2) {
+    const bool pairOfPoints = p + 1 < points.size();
+    Search first, second;
+    Start(first, points[p]);
+    Start(second, points[pairOfPoints ? p + 1 : p]);
+    for (int b = 0; b < BlockCount(first, candidates); ++b) {
+      Consider(first, candidates, b);
+      Consider(second, candidates, b);
     }
-    return;
-  }
-  const int blocks = BlocksOf(candidates.count, kSquaredLanes);
-  for (std::size_t p = 0; p < count; p += 2) {
-    const bool pairOfPoints = p + 1 < count;
-    SquaredSearch first = StartSquared(points[p]);
-    SquaredSearch second = StartSquared(points[pairOfPoints ? p + 1 : p]);
-    __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < blocks; ++b) {
-      const __m256i pairs = Load(candidates.pairs.data() + 2 * kSquaredLanes * b);
-      const __m256i thirds = Load(candidates.thirds.data() + 2 * kSquaredLanes * b);
-      ConsiderSquared(first, pairs, thirds, block);
-      ConsiderSquared(second, pairs, thirds, block);
-      block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
-    }
-    nearest[p] = FinishSquared(first, candidates);
-    if (pairOfPoints) nearest[p + 1] = FinishSquared(second, candidates);
+    nearest[p] = Finish(first, candidates);
+    if (pairOfPoints) nearest[p + 1] = Finish(second, candidates);
   }
 }
 
 // One point alone, for searches that depend on the one before (diffusion).
-__attribute__((target("avx2"))) uint8_t NearestOneAvx2(const GameCandidates& candidates, const MetricPoint& point) {
+template <typename Search>
+__attribute__((target("avx2"))) uint8_t SearchOne(const GameCandidates& candidates, const MetricPoint& point) {
+  Search search;
+  Start(search, point);
+  for (int b = 0; b < BlockCount(search, candidates); ++b) Consider(search, candidates, b);
+  return Finish(search, candidates);
+}
+
+void NearestAvx2(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
   if (candidates.metric == ColourMetric::Sum) {
-    SumSearch search = StartSum(point);
-    __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < BlocksOf(candidates.count, kSumLanes); ++b) {
-      ConsiderSum(search, Load(candidates.sixteenths[0].data() + kSumLanes * b),
-                  Load(candidates.sixteenths[1].data() + kSumLanes * b), Load(candidates.sixteenths[2].data() + kSumLanes * b),
-                  block);
-      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
-    }
-    return FinishSum(search, candidates);
+    SearchInPairs<SumSearch>(candidates, points, nearest);
+  } else {
+    SearchInPairs<SquaredSearch>(candidates, points, nearest);
   }
-  SquaredSearch search = StartSquared(point);
-  __m256i block = _mm256_setzero_si256();
-  for (int b = 0; b < BlocksOf(candidates.count, kSquaredLanes); ++b) {
-    ConsiderSquared(search, Load(candidates.pairs.data() + 2 * kSquaredLanes * b),
-                    Load(candidates.thirds.data() + 2 * kSquaredLanes * b), block);
-    block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
-  }
-  return FinishSquared(search, candidates);
+}
+
+uint8_t NearestOneAvx2(const GameCandidates& candidates, const MetricPoint& point) {
+  return candidates.metric == ColourMetric::Sum ? SearchOne<SumSearch>(candidates, point)
+                                                : SearchOne<SquaredSearch>(candidates, point);
 }
 
 #endif
