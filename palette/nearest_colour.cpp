@@ -39,17 +39,46 @@ int BlocksOf(int count, int lanes) { return (count + lanes - 1) / lanes; }
 
 uint16_t Low16(int16_t value) { return static_cast<uint16_t>(value); }
 
+// The searches of the vector path written lane by lane in portable C++, with
+// the same keys, for processors without it; compilers turn the lane loops
+// into whatever vector instructions the target has.
 uint8_t NearestPlain(const GameCandidates& candidates, const MetricPoint& point) {
-  int32_t best = 0;
-  int chosen = 0;
-  for (int i = 0; i < candidates.count; ++i) {
-    const int32_t distance = PointDistance(candidates.metric, candidates.points[i], point);
-    if (i == 0 || distance < best) {
-      best = distance;
-      chosen = i;
+  if (candidates.metric == ColourMetric::Sum) {
+    std::array<int16_t, kSumLanes> keys;
+    keys.fill(INT16_MAX);
+    const int16_t red = static_cast<int16_t>(point[0] << kSumKeyShift);
+    const int16_t green = static_cast<int16_t>(point[1] << kSumKeyShift);
+    const int16_t blue = static_cast<int16_t>(point[2] << kSumKeyShift);
+    for (int b = 0; b < BlocksOf(candidates.count, kSumLanes); ++b) {
+      for (int lane = 0; lane < kSumLanes; ++lane) {
+        const int i = kSumLanes * b + lane;
+        const auto key = static_cast<int16_t>(std::abs(candidates.sixteenths[0][i] - red) +
+                                              std::abs(candidates.sixteenths[1][i] - green) +
+                                              std::abs(candidates.sixteenths[2][i] - blue) + b);
+        keys[lane] = std::min(keys[lane], key);
+      }
+    }
+    const auto smallest = std::min_element(keys.begin(), keys.end());  // the first of equal ones
+    const int lane = static_cast<int>(smallest - keys.begin());
+    return candidates.index[kSumLanes * (*smallest & ((1 << kSumKeyShift) - 1)) + lane];
+  }
+  std::array<int32_t, kSquaredLanes> keys;
+  keys.fill(INT32_MAX);
+  for (int b = 0; b < BlocksOf(candidates.count, kSquaredLanes); ++b) {
+    for (int lane = 0; lane < kSquaredLanes; ++lane) {
+      const int i = kSquaredLanes * b + lane;
+      // Differences fit 16 bits within the bounds; their squares are widened.
+      const auto first = static_cast<int16_t>(candidates.pairs[2 * i] - point[0]);
+      const auto second = static_cast<int16_t>(candidates.pairs[2 * i + 1] - point[1]);
+      const auto third = static_cast<int16_t>(candidates.thirds[2 * i] - point[2]);
+      const int32_t distance = int32_t{first} * first + int32_t{second} * second + int32_t{third} * third;
+      const int32_t key = (distance << kSquaredKeyShift) + b;
+      keys[lane] = std::min(keys[lane], key);
     }
   }
-  return candidates.index[chosen];
+  const auto smallest = std::min_element(keys.begin(), keys.end());
+  const int lane = static_cast<int>(smallest - keys.begin());
+  return candidates.index[kSquaredLanes * (*smallest & ((1 << kSquaredKeyShift) - 1)) + lane];
 }
 
 #if HUESMITH_HAS_AVX2_PATH

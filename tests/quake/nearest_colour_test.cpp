@@ -9,7 +9,12 @@
 #include <random>
 #include <vector>
 
+#include "bmp/picture.h"
+#include "palette/palette_engine.h"
+#include "palette/reference_palette.h"
 #include "palette/srgb.h"
+#include "platform/console.h"
+#include "platform/vga.h"
 #include "tests/quake/quake_test_support.h"
 
 namespace {
@@ -179,6 +184,38 @@ TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) 
           ASSERT_EQ(NearestToPoint(candidates, points[i]), nearest[i]);
         }
       }
+    }
+  }
+}
+
+TEST(NearestColour, SumsChooseAsTheEditorsEngineDoes) {
+  // The editor's engine over a random picture palette, for every preset and
+  // brightness values that include the corners of its 80-bit rounding.
+  TranscriptToStandardOutput = false;
+  PrepareTextDrawing();
+  LoadRomFont();
+  LoadPresetMasks();
+  LoadReferencePalette();
+  CombinationMode = 0;
+  std::mt19937 random(21);
+  std::vector<uint32_t> colours(256);
+  for (int s = 0; s < 256; ++s) {
+    const uint32_t rgb = random() & 0xFFFFFF;
+    colours[s] = rgb;
+    CurrentPictureData.palette[s] = {BlueOf(rgb), GreenOf(rgb), RedOf(rgb)};
+  }
+  for (const int brightness : {0, 5, -5, 25, 50, 75, -100, 100, 335}) {
+    for (int preset = 2; preset <= 6; ++preset) {
+      for (int row = 0; row < 16; ++row) {
+        RowMarkers[row] = PresetMasks[preset][row];
+        SetRowAllowed(row, RowMarkers[row]);
+      }
+      Brightness = static_cast<int16_t>(brightness);
+      UpdateColourMap();
+      const GameCandidates candidates = PrepareCandidates(TestPalette(), AllowedColours, ColourMetric::Sum);
+      std::vector<uint8_t> nearest(256);
+      NearestColours(candidates, brightness, colours, nearest);
+      for (int s = 0; s < 256; ++s) ASSERT_EQ(nearest[s], ColourMap[s]) << "preset " << preset << " brightness " << brightness;
     }
   }
 }
