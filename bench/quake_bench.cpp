@@ -14,20 +14,11 @@
 #include "palette/auto_brightness.h"
 #include "palette/dither.h"
 #include "palette/nearest_colour.h"
-#include "palette/reference_palette.h"
 #include "quake/mip_levels.h"
 
 namespace {
 
 constexpr uint32_t kSide = 256;
-
-const GamePalette& Palette() {
-  static const GamePalette palette = [] {
-    LoadReferencePalette();
-    return ReferencePalette;
-  }();
-  return palette;
-}
 
 ColourFlags TextureRows() {
   ColourFlags allowed{};
@@ -91,7 +82,7 @@ void NearestColoursBench(benchmark::State& state, ColourMetric metric, EnginePat
   const std::vector<uint32_t>& colours = DistinctColours();
   std::vector<uint8_t> nearest(colours.size());
   for (auto _ : state) {
-    const GameCandidates candidates = PrepareCandidates(Palette(), TextureRows(), metric, path);
+    const GameCandidates candidates = PrepareCandidates(TextureRows(), metric, path);
     NearestColours(candidates, 15, colours, nearest);
     benchmark::DoNotOptimize(nearest.data());
   }
@@ -129,7 +120,7 @@ void PictureBench(benchmark::State& state, ColourMetric metric, DitherMethod met
   const SourcePixels source = PictureSource();
   const ColourChoice choice = Choice(metric);
   for (auto _ : state) {
-    std::vector<uint8_t> indices = DitherPicture(source, choice, Palette(), method);
+    std::vector<uint8_t> indices = DitherPicture(source, choice, method);
     benchmark::DoNotOptimize(indices.data());
   }
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
@@ -168,7 +159,7 @@ BENCHMARK(BM_MipLevels)->Unit(benchmark::kMicrosecond);
 void BM_ChooseBrightnessSum(benchmark::State& state) {
   const SourcePixels source = PictureSource();
   const ColourChoice choice = Choice(ColourMetric::Sum);
-  for (auto _ : state) benchmark::DoNotOptimize(ChooseBrightness(source, choice, Palette(), ColourMetric::Sum));
+  for (auto _ : state) benchmark::DoNotOptimize(ChooseBrightness(source, choice, ColourMetric::Sum));
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_ChooseBrightnessSum)->Unit(benchmark::kMillisecond);

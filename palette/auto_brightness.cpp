@@ -12,15 +12,14 @@
 
 #include "palette/nearest_colour.h"
 
-BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                  ColourMetric errorMetric, EnginePath path) {
-  const PictureColours colours = CollectColours(source, choice, palette);
+BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, ColourMetric errorMetric, EnginePath path) {
+  const PictureColours colours = CollectColours(source, choice);
   const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
   std::size_t counted = 0;
   for (std::size_t p = 0; p < pixels; ++p) counted += KindOf(source, choice, p) != kSeeThroughPixel ? 1 : 0;
 
   std::array<MetricPoint, 256> gamePoints;
-  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(errorMetric, GameRgb(palette, g));
+  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(errorMetric, GameRgb(g));
   // The matched distinct colours of each kind, their weights and their
   // points in the error's metric.
   struct KindColours {
@@ -39,7 +38,7 @@ BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice
   }
   std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    candidates[kind] = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
+    candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
   }
 
   BrightnessChoice best;

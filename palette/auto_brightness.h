@@ -17,5 +17,4 @@ struct BrightnessChoice {
 // converts it with that brightness (the choice's own is not used), and its
 // MeanColourError in errorMetric is taken. The lowest wins; among equal ones
 // the brightness nearest 0, then the lower.
-BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                  ColourMetric errorMetric, EnginePath path = EnginePath::Automatic);
+BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, ColourMetric errorMetric, EnginePath path = EnginePath::Automatic);

@@ -4,18 +4,8 @@
 #pragma once
 #include <span>
 
+#include "palette/colour_search.h"
 #include "palette/game_palette.h"
-
-// The ways the match can run its search. All give the same matches; the
-// fastest one the processor supports is taken unless one is asked for.
-enum class EnginePath {
-  Automatic,  // the vector search when the processor has AVX2, else the plain one
-  Plain,      // the same search in portable C++, left to the compiler to vectorise
-  Avx2,       // sixteen game colours at a time with AVX2 instructions
-};
-
-// True when this build and this processor can run the path.
-bool EnginePathAvailable(EnginePath path);
 
 // For each source colour, shifted by brightness (a percentage), the allowed
 // game colour with the smallest sum of component differences, the lowest

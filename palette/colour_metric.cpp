@@ -64,9 +64,9 @@ int32_t Square(int32_t value) { return value * value; }
 
 }  // namespace
 
-uint32_t GameRgb(const GamePalette& palette, int g) {
-  const auto& entry = palette[static_cast<std::size_t>(g)];
-  return PackRgb(static_cast<uint8_t>(entry[2]), static_cast<uint8_t>(entry[1]), static_cast<uint8_t>(entry[0]));
+uint32_t GameRgb(int g) {
+  const Colour& entry = kGamePalette[static_cast<std::size_t>(g)];
+  return PackRgb(static_cast<uint8_t>(entry[kRed]), static_cast<uint8_t>(entry[kGreen]), static_cast<uint8_t>(entry[kBlue]));
 }
 
 MetricPoint PointOf(ColourMetric metric, uint32_t rgb) {

@@ -7,11 +7,7 @@
 #include <array>
 #include <cstdint>
 
-// The game palette as the editor holds it: 256 entries of blue, green, red
-// intensities 0..255.
-using GamePalette = std::array<std::array<int16_t, 3>, 256>;
-// One flag per game colour: not 0 where the colour may be chosen.
-using ColourFlags = std::array<uint8_t, 256>;
+#include "palette/game_palette.h"
 
 enum class ColourMetric {
   Sum,         // |dr| + |dg| + |db|: the editor's
@@ -28,7 +24,7 @@ constexpr uint8_t GreenOf(uint32_t rgb) { return static_cast<uint8_t>(rgb >> 8);
 constexpr uint8_t BlueOf(uint32_t rgb) { return static_cast<uint8_t>(rgb); }
 
 // Game colour g as 0xRRGGBB.
-uint32_t GameRgb(const GamePalette& palette, int g);
+uint32_t GameRgb(int g);
 
 // OKLab coordinates are held times this, rounded to whole numbers.
 constexpr int kOklabScale = 4096;

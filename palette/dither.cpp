@@ -59,17 +59,16 @@ struct DitherInputs {
   std::vector<MetricPoint> perceptualPoints;
 };
 
-DitherInputs PrepareInputs(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                           EnginePath path) {
+DitherInputs PrepareInputs(const SourcePixels& source, const ColourChoice& choice, EnginePath path) {
   DitherInputs inputs;
   inputs.metric = choice.metric;
   inputs.bounds = BoundsOf(choice.metric);
-  if (choice.keepExact) inputs.exact = PrepareExactByKind(source, choice, palette);
+  if (choice.keepExact) inputs.exact = PrepareExactByKind(source, choice);
   ShiftEveryLevel(choice.brightness, inputs.shifted);
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    inputs.candidates[kind] = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
+    inputs.candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
   }
-  for (int g = 0; g < 256; ++g) inputs.gamePoints[g] = PointOf(choice.metric, GameRgb(palette, g));
+  for (int g = 0; g < 256; ++g) inputs.gamePoints[g] = PointOf(choice.metric, GameRgb(g));
   if (choice.metric == ColourMetric::Perceptual) {
     const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
     inputs.perceptualColours = MakeColourTable(pixels < kFirstColourGuess ? pixels : kFirstColourGuess);
@@ -177,10 +176,9 @@ std::vector<uint8_t> ApplyPattern(const SourcePixels& source, const ColourChoice
 
 }  // namespace
 
-std::vector<uint8_t> DitherPicture(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                   DitherMethod method, EnginePath path) {
-  if (method == DitherMethod::None) return MatchPicture(source, choice, palette, path);
-  const DitherInputs inputs = PrepareInputs(source, choice, palette, path);
+std::vector<uint8_t> DitherPicture(const SourcePixels& source, const ColourChoice& choice, DitherMethod method, EnginePath path) {
+  if (method == DitherMethod::None) return MatchPicture(source, choice, path);
+  const DitherInputs inputs = PrepareInputs(source, choice, path);
   return method == DitherMethod::FloydSteinberg ? DiffuseErrors(source, choice, inputs)
                                                 : ApplyPattern(source, choice, inputs);
 }

@@ -17,5 +17,4 @@ enum class DitherMethod {
 // The game colour of every pixel, rows from the top, chosen like MatchPicture
 // but from each pixel's colour moved by the method: never a game colour that
 // the pixel's kind does not allow.
-std::vector<uint8_t> DitherPicture(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                   DitherMethod method, EnginePath path = EnginePath::Automatic);
+std::vector<uint8_t> DitherPicture(const SourcePixels& source, const ColourChoice& choice, DitherMethod method, EnginePath path = EnginePath::Automatic);

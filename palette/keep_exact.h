@@ -22,7 +22,7 @@ struct ExactColours {
 
 // The rule for the allowed game colours and the source's palette (red,
 // green, blue, alpha; alpha is not compared; empty for truecolour sources).
-ExactColours PrepareExactColours(const GamePalette& palette, const ColourFlags& allowed,
+ExactColours PrepareExactColours(const ColourFlags& allowed,
                                  std::span<const std::array<uint8_t, 4>> sourcePalette);
 
 // The index a pixel stored as that source index keeps, or -1.

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "palette/colour_metric.h"
-#include "palette/engine_paths.h"
+#include "palette/colour_search.h"
 
 // The allowed game colours as points of one metric, laid out for the
 // searches. Made once, then used for any number of searches.
@@ -16,18 +16,13 @@ struct GameCandidates {
   int count = 0;                        // allowed game colours
   std::array<uint8_t, 256> index{};     // the game colour of each candidate, ascending
   std::array<MetricPoint, 256> points{};
-  // For the vector searches, padded to whole blocks with the last candidate.
-  // Squared distances: eight candidates a block, the first two coordinates
-  // side by side, and the third beside a 0.
-  std::array<int16_t, 512> pairs{};
-  std::array<int16_t, 512> thirds{};
-  // Sums of differences: sixteen candidates a block, coordinates times 16.
-  std::array<std::array<int16_t, 256>, 3> sixteenths{};
+  SumCandidates sums{};                 // for the sum metric
+  SquaredCandidates squares{};          // for the others
 };
 
 // The game colours whose flag is not 0, as points of the metric. A path that
 // this processor cannot run gives the automatic one.
-GameCandidates PrepareCandidates(const GamePalette& palette, const ColourFlags& allowed, ColourMetric metric,
+GameCandidates PrepareCandidates(const ColourFlags& allowed, ColourMetric metric,
                                  EnginePath path = EnginePath::Automatic);
 
 // The candidate nearest to the point by the metric's distance, the lowest
@@ -41,6 +36,9 @@ void NearestToPoints(const GameCandidates& candidates, std::span<const MetricPoi
 // each component shifted as the editor shifts it.
 void ShiftedPoints(ColourMetric metric, int brightness, std::span<const uint32_t> colours,
                    std::span<MetricPoint> points);
-// The nearest candidate to each colour after the brightness shift.
+// The nearest candidate to each colour (0xRRGGBB) after the brightness
+// shift, as NearestToPoint of its shifted point: with the sum metric the
+// editor's choice (MatchColours) wherever the editor finds one (a sum below
+// 765). Any number of colours; nearest holds as many entries.
 void NearestColours(const GameCandidates& candidates, int brightness, std::span<const uint32_t> colours,
                     std::span<uint8_t> nearest);

@@ -46,11 +46,10 @@ uint32_t ColourKey(const SourcePixels& source, std::size_t pixel, PixelKind kind
   return RgbAt(source, pixel) | (kind == kGlowPixel ? kGlowKeyBit : 0);
 }
 
-std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice,
-                                               const GamePalette& palette) {
+std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice) {
   std::array<ExactColours, 2> exact;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    exact[kind] = PrepareExactColours(palette, AllowedFor(choice, kind), source.palette);
+    exact[kind] = PrepareExactColours(AllowedFor(choice, kind), source.palette);
   }
   return exact;
 }
@@ -90,11 +89,11 @@ int16_t KeptKey(const std::array<ExactColours, 2>& exact, uint32_t key) {
 
 }  // namespace
 
-PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette) {
+PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice) {
   const std::size_t count = PixelCount(source);
   PictureColours colours;
   colours.table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
-  if (choice.keepExact) colours.exact = PrepareExactByKind(source, choice, palette);
+  if (choice.keepExact) colours.exact = PrepareExactByKind(source, choice);
   std::vector<uint32_t> keys, columns, numbers;
   for (uint32_t y = 0; y < source.height; ++y) {
     RowKeys(source, choice, colours.exact, y, keys, columns, {});
@@ -108,14 +107,13 @@ PictureColours CollectColours(const SourcePixels& source, const ColourChoice& ch
   return colours;
 }
 
-std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                  EnginePath path) {
+std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, EnginePath path) {
   const std::size_t count = PixelCount(source);
   std::array<ExactColours, 2> exact;
-  if (choice.keepExact) exact = PrepareExactByKind(source, choice, palette);
+  if (choice.keepExact) exact = PrepareExactByKind(source, choice);
   std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    candidates[kind] = PrepareCandidates(palette, AllowedFor(choice, kind), choice.metric, path);
+    candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
   }
 
   // One pass, a row at a time: the row's keys are numbered, the colours seen
@@ -158,11 +156,11 @@ std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice
 }
 
 double MeanColourError(const SourcePixels& source, std::span<const uint8_t> indices, const ColourChoice& choice,
-                       const GamePalette& palette, ColourMetric metric) {
+                       ColourMetric metric) {
   const std::size_t count = PixelCount(source);
   assert(indices.size() >= count);
   std::array<MetricPoint, 256> gamePoints;
-  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, GameRgb(palette, g));
+  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, GameRgb(g));
   // Each distinct source colour turned into a point once.
   ColourTable table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
   std::vector<MetricPoint> points;

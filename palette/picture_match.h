@@ -11,7 +11,7 @@
 
 #include "palette/colour_metric.h"
 #include "palette/colour_table.h"
-#include "palette/engine_paths.h"
+#include "palette/colour_search.h"
 #include "palette/keep_exact.h"
 
 // A picture as the conversion reads it.
@@ -69,22 +69,20 @@ constexpr uint32_t kGlowKeyBit = 1u << 24;
 // 0xRRGGBB of the pixel, plus kGlowKeyBit for a glow pixel.
 uint32_t ColourKey(const SourcePixels& source, std::size_t pixel, PixelKind kind);
 // The keep-exact rule of each kind of pixel (ordinary, glow) for the source.
-std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice,
-                                               const GamePalette& palette);
+std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice);
 // The index the pixel takes whatever the matching: 255 when see-through, its
 // own index when keep-exact keeps it; else -1.
 int FixedIndex(const std::array<ExactColours, 2>& exact, const SourcePixels& source, const ColourChoice& choice,
                std::size_t pixel, PixelKind kind);
-PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette);
+PictureColours CollectColours(const SourcePixels& source, const ColourChoice& choice);
 
 // The game colour of every pixel, rows from the top: see-through pixels 255,
 // kept pixels their index, every other pixel the nearest game colour its kind
 // allows to its colour after the brightness shift, in the choice's metric.
-std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, const GamePalette& palette,
-                                  EnginePath path = EnginePath::Automatic);
+std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, EnginePath path = EnginePath::Automatic);
 
 // The mean, over the pixels that are not see-through, of the error (in the
 // metric's units, palette/colour_metric.h) between each pixel's colour as
 // given and the game colour it became. 0 when every pixel is see-through.
 double MeanColourError(const SourcePixels& source, std::span<const uint8_t> indices, const ColourChoice& choice,
-                       const GamePalette& palette, ColourMetric metric);
+                       ColourMetric metric);

@@ -80,10 +80,10 @@ WadFile BuildWad2(std::span<const WadLump> lumps) {
   return file;
 }
 
-std::vector<uint8_t> PaletteLump(const GamePalette& palette) {
+std::vector<uint8_t> PaletteLump() {
   std::vector<uint8_t> bytes(768);
   for (int g = 0; g < 256; ++g) {
-    const uint32_t rgb = GameRgb(palette, g);
+    const uint32_t rgb = GameRgb(g);
     bytes[3 * g] = RedOf(rgb);
     bytes[3 * g + 1] = GreenOf(rgb);
     bytes[3 * g + 2] = BlueOf(rgb);

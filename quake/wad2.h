@@ -32,4 +32,4 @@ struct WadFile {
 WadFile BuildWad2(std::span<const WadLump> lumps);
 
 // The 768-byte palette lump: red, green, blue of each game colour.
-std::vector<uint8_t> PaletteLump(const GamePalette& palette);
+std::vector<uint8_t> PaletteLump();

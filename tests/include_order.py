@@ -8,8 +8,9 @@ The folders, highest first: app, editor, bmp, palette, pc, host. A file may
 include headers of its own folder and of folders below it, never above. The
 files of the pure core (CORE_FILE..., relative to ROOT) may include only
 headers of the pure core. The batch converter's folders stand aside:
-convert may include image, host and the pure core, image only the pure
-core. Only the SDL display includes SDL. Within a folder no two files use each other,
+convert may include quake, image, host and the pure core; quake (the game's
+own files) image and the pure core; image only the pure core. Only the SDL
+display includes SDL. Within a folder no two files use each other,
 even through others, and every quoted include names a file that exists.
 Prints each breach and exits 1 when there is one.
 """
@@ -19,7 +20,7 @@ import sys
 import tempfile
 
 ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
-CONVERTER = {"convert": {"convert", "image", "host"}, "image": {"image"}}
+CONVERTER = {"convert": {"convert", "quake", "image", "host"}, "quake": {"quake", "image"}, "image": {"image"}}
 SDL_FILE = "host/display_sdl.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -114,6 +115,10 @@ def self_test():
         "palette/match.cpp": '#include "palette/match.h"\n',
         "host/key.h": "",
         "host/display_sdl.cpp": "#include <SDL.h>\n",
+        "image/image.h": "",
+        "quake/wad.cpp": '#include "image/image.h"\n#include "palette/match.h"\n',
+        "quake/wad.h": "",
+        "convert/main.cpp": '#include "quake/wad.h"\n#include "palette/match.h"\n',
     }
     core = ["palette/match.h", "palette/match.cpp"]
     broken = {
@@ -123,6 +128,9 @@ def self_test():
         "impure include in the core": {"palette/match.cpp": '#include "palette/engine.h"\n',
                                        "palette/engine.h": ""},
         "SDL outside its display": {"editor/screen.h": "#include <SDL.h>\n"},
+        "game files using the program": {"quake/wad.cpp": '#include "palette/engine.h"\n',
+                                         "palette/engine.h": ""},
+        "game files using the converter": {"quake/wad.cpp": '#include "convert/main.cpp"\n'},
         "files using each other": {"editor/screen.h": '#include "editor/editor.h"\n'},
         "missing header": {"editor/editor.cpp": '#include "editor/gone.h"\n'},
     }

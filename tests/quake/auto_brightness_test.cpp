@@ -19,7 +19,7 @@ BrightnessChoice LiteralChoice(const SourcePixels& source, ColourChoice choice, 
   bool first = true;
   for (int brightness = -100; brightness <= 100; brightness += 5) {
     choice.brightness = brightness;
-    const double error = MeanColourError(source, MatchPicture(source, choice, TestPalette()), choice, TestPalette(), errorMetric);
+    const double error = MeanColourError(source, MatchPicture(source, choice), choice, errorMetric);
     if (first || error < best.meanError || (error == best.meanError && std::abs(brightness) < std::abs(best.brightness))) {
       best = {brightness, error};
       first = false;
@@ -54,7 +54,7 @@ TEST(AutoBrightness, ChoosesAsConvertingAtEveryBrightnessDoes) {
     for (const ColourMetric metric : kAllMetrics) {
       choice.metric = metric;
       for (const ColourMetric errorMetric : kAllMetrics) {
-        const BrightnessChoice found = ChooseBrightness(SourceOf(picture, glow), choice, TestPalette(), errorMetric);
+        const BrightnessChoice found = ChooseBrightness(SourceOf(picture, glow), choice, errorMetric);
         const BrightnessChoice literal = LiteralChoice(SourceOf(picture, glow), choice, errorMetric);
         EXPECT_EQ(found.brightness, literal.brightness) << MetricName(metric) << " measured " << MetricName(errorMetric);
         EXPECT_NEAR(found.meanError, literal.meanError, 1e-9 * literal.meanError);
@@ -76,14 +76,12 @@ TEST(AutoBrightness, MatchingBySumsAndMeasuringPerceptuallyCanFindAShift) {
   });
   ColourChoice choice;
   choice.allowed = PresetRows()[0].allowed;
-  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, TestPalette(), ColourMetric::Perceptual);
+  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, ColourMetric::Perceptual);
   EXPECT_NE(found.brightness, 0);
   choice.brightness = found.brightness;
-  const double shifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice, TestPalette()), choice,
-                                         TestPalette(), ColourMetric::Perceptual);
+  const double shifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice), choice, ColourMetric::Perceptual);
   choice.brightness = 0;
-  const double unshifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice, TestPalette()), choice,
-                                           TestPalette(), ColourMetric::Perceptual);
+  const double unshifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice), choice, ColourMetric::Perceptual);
   EXPECT_LT(shifted, unshifted);
   EXPECT_DOUBLE_EQ(found.meanError, shifted);
 }
@@ -93,12 +91,12 @@ TEST(AutoBrightness, EqualErrorsGoToTheBrightnessNearestZero) {
   const Image picture = PhotoLike(8, 8, 1);
   ColourChoice choice;
   choice.allowed[37] = 1;
-  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, TestPalette(), ColourMetric::Rgb);
+  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, ColourMetric::Rgb);
   EXPECT_EQ(found.brightness, 0);
   // Only see-through pixels: nothing to measure, every error 0.
   const Image clear = MakePicture(4, 4, [](uint32_t, uint32_t) { return 0x00808080u; });
   choice.seeThrough = true;
-  const BrightnessChoice none = ChooseBrightness(SourceOf(clear), choice, TestPalette(), ColourMetric::Sum);
+  const BrightnessChoice none = ChooseBrightness(SourceOf(clear), choice, ColourMetric::Sum);
   EXPECT_EQ(none.brightness, 0);
   EXPECT_EQ(none.meanError, 0);
 }

@@ -27,7 +27,7 @@ Image Mixed(uint32_t width, uint32_t height) {
     if (x < 2) return 0x40000000 | (random() & 0xFFFFFF);
     switch ((x / 8 + y / 8) % 4) {
       case 0: return 0xFF000000 | PackRgb(static_cast<uint8_t>(x * 255 / width), static_cast<uint8_t>(y * 255 / height), 128);
-      case 1: return 0xFF000000 | GameRgb(TestPalette(), static_cast<int>(224 + (x + y) % 32));
+      case 1: return 0xFF000000 | GameRgb(static_cast<int>(224 + (x + y) % 32));
       case 2: return 0xFF000000 | (random() & 0xFFFFFF);
       default: return 0xFFFFFFFF;
     }
@@ -48,7 +48,7 @@ TEST(Dither, NeverUsesAColourTheKindOfPixelDoesNotAllow) {
         choice.glowAllowed = preset.allowed;
         for (int g = 224; g < 256; ++g) choice.glowAllowed[g] = 1;
         choice.seeThrough = true;
-        const std::vector<uint8_t> indices = DitherPicture(SourceOf(picture, glow), choice, TestPalette(), method);
+        const std::vector<uint8_t> indices = DitherPicture(SourceOf(picture, glow), choice, method);
         for (std::size_t p = 0; p < indices.size(); ++p) {
           const PixelKind kind = KindOf(SourceOf(picture, glow), choice, p);
           if (kind == kSeeThroughPixel) {
@@ -71,9 +71,9 @@ TEST(Dither, TheSameOnEveryRunAndEverySearchPath) {
       ColourChoice choice;
       choice.metric = metric;
       choice.allowed = PresetRows()[1].allowed;
-      const std::vector<uint8_t> first = DitherPicture(SourceOf(picture), choice, TestPalette(), method);
-      EXPECT_EQ(DitherPicture(SourceOf(picture), choice, TestPalette(), method), first);
-      EXPECT_EQ(DitherPicture(SourceOf(picture), choice, TestPalette(), method, EnginePath::Plain), first);
+      const std::vector<uint8_t> first = DitherPicture(SourceOf(picture), choice, method);
+      EXPECT_EQ(DitherPicture(SourceOf(picture), choice, method), first);
+      EXPECT_EQ(DitherPicture(SourceOf(picture), choice, method, EnginePath::Plain), first);
     }
   }
 }
@@ -102,7 +102,7 @@ double BlurredError(const Image& picture, const std::vector<uint8_t>& indices) {
   const auto source = Blurred(picture.width, picture.height, [&](std::size_t p) {
     return PackRgb(picture.rgba[4 * p], picture.rgba[4 * p + 1], picture.rgba[4 * p + 2]);
   });
-  const auto shown = Blurred(picture.width, picture.height, [&](std::size_t p) { return GameRgb(TestPalette(), indices[p]); });
+  const auto shown = Blurred(picture.width, picture.height, [&](std::size_t p) { return GameRgb(indices[p]); });
   double total = 0;
   for (std::size_t i = 0; i < source.size(); ++i) total += (source[i] - shown[i]) * (source[i] - shown[i]);
   return total / static_cast<double>(source.size());
@@ -110,8 +110,8 @@ double BlurredError(const Image& picture, const std::vector<uint8_t>& indices) {
 
 // 256 pixels across, from one game colour to another, in sRGB levels.
 Image Gradient(int from, int to) {
-  const uint32_t a = GameRgb(TestPalette(), from);
-  const uint32_t b = GameRgb(TestPalette(), to);
+  const uint32_t a = GameRgb(from);
+  const uint32_t b = GameRgb(to);
   const auto between = [](int x, uint8_t first, uint8_t last) {
     return static_cast<uint8_t>(first + (last - first) * x / 255);
   };
@@ -133,9 +133,9 @@ TEST(Dither, SmoothGradientsAreNearerTheSourceAfterABlur) {
       ColourChoice choice;
       choice.metric = metric;
       choice.allowed = PresetRows()[0].allowed;
-      const double plain = BlurredError(picture, MatchPicture(SourceOf(picture), choice, TestPalette()));
+      const double plain = BlurredError(picture, MatchPicture(SourceOf(picture), choice));
       for (const DitherMethod method : kMethods) {
-        const double dithered = BlurredError(picture, DitherPicture(SourceOf(picture), choice, TestPalette(), method));
+        const double dithered = BlurredError(picture, DitherPicture(SourceOf(picture), choice, method));
         EXPECT_LT(dithered, 0.8 * plain) << from << " to " << to << " " << MetricName(metric) << " " << MethodName(method);
       }
     }
@@ -154,7 +154,7 @@ TEST(Dither, SeeThroughAndKeptPixelsNeitherTakeNorPassOnError) {
   for (const bool seeThrough : {true, false}) {
     const Image joined = MakePicture(25, 9, [&](uint32_t x, uint32_t y) -> uint32_t {
       if (x < 13) return ramp(x, y);
-      if (x == 13) return seeThrough ? 0x00FFFFFF : 0xFF000000 | GameRgb(TestPalette(), 100);
+      if (x == 13) return seeThrough ? 0x00FFFFFF : 0xFF000000 | GameRgb(100);
       return ramp(x - 14 + 5, y + 3);
     });
     ColourChoice choice;
@@ -163,9 +163,9 @@ TEST(Dither, SeeThroughAndKeptPixelsNeitherTakeNorPassOnError) {
     choice.keepExact = !seeThrough;
     for (const ColourMetric metric : kAllMetrics) {
       choice.metric = metric;
-      const std::vector<uint8_t> whole = DitherPicture(SourceOf(joined), choice, TestPalette(), DitherMethod::FloydSteinberg);
-      const std::vector<uint8_t> leftAlone = DitherPicture(SourceOf(left), choice, TestPalette(), DitherMethod::FloydSteinberg);
-      const std::vector<uint8_t> rightAlone = DitherPicture(SourceOf(right), choice, TestPalette(), DitherMethod::FloydSteinberg);
+      const std::vector<uint8_t> whole = DitherPicture(SourceOf(joined), choice, DitherMethod::FloydSteinberg);
+      const std::vector<uint8_t> leftAlone = DitherPicture(SourceOf(left), choice, DitherMethod::FloydSteinberg);
+      const std::vector<uint8_t> rightAlone = DitherPicture(SourceOf(right), choice, DitherMethod::FloydSteinberg);
       for (uint32_t y = 0; y < 9; ++y) {
         for (uint32_t x = 0; x < 25; ++x) {
           const uint8_t expected = x < 13 ? leftAlone[y * 13 + x] : x == 13 ? (seeThrough ? 255 : 100) : rightAlone[y * 11 + x - 14];

@@ -9,12 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "bmp/picture.h"
-#include "palette/palette_engine.h"
-#include "palette/reference_palette.h"
 #include "palette/srgb.h"
-#include "platform/console.h"
-#include "platform/vga.h"
+#include "tests/engine_model.h"
 #include "tests/quake/quake_test_support.h"
 
 namespace {
@@ -61,7 +57,7 @@ struct HandCase {
 
 void ExpectHandCases(ColourMetric metric, const std::vector<HandCase>& cases) {
   for (const HandCase& c : cases) {
-    const GameCandidates candidates = PrepareCandidates(TestPalette(), RowsAllowed(c.rows), metric);
+    const GameCandidates candidates = PrepareCandidates(RowsAllowed(c.rows), metric);
     uint8_t nearest = 0;
     NearestColours(candidates, 0, std::span<const uint32_t>(&c.rgb, 1), std::span<uint8_t>(&nearest, 1));
     EXPECT_EQ(nearest, c.nearest) << MetricName(metric) << " " << std::hex << c.rgb;
@@ -108,7 +104,7 @@ TEST(NearestColour, PerceptualByHand) {
 
 std::vector<uint32_t> TestColours() {
   std::vector<uint32_t> colours;
-  for (int g = 0; g < 256; ++g) colours.push_back(GameRgb(TestPalette(), g));
+  for (int g = 0; g < 256; ++g) colours.push_back(GameRgb(g));
   for (const uint32_t corner : {0x000000u, 0xFFFFFFu, 0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u, 0x00FFFFu, 0xFF00FFu}) {
     colours.push_back(corner);
   }
@@ -139,7 +135,7 @@ TEST(NearestColour, EveryPathGivesTheLiteralChoice) {
         std::vector<int> expected;
         for (const uint32_t rgb : colours) expected.push_back(LiteralNearest(allowed, metric, brightness, rgb));
         for (const EnginePath path : RunnablePaths()) {
-          const GameCandidates candidates = PrepareCandidates(TestPalette(), allowed, metric, path);
+          const GameCandidates candidates = PrepareCandidates(allowed, metric, path);
           std::vector<uint8_t> nearest(colours.size());
           NearestColours(candidates, brightness, colours, nearest);
           for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -174,7 +170,7 @@ TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) 
     }
     for (const NamedRows& preset : PresetRows()) {
       for (const EnginePath path : RunnablePaths()) {
-        const GameCandidates candidates = PrepareCandidates(TestPalette(), preset.allowed, metric, path);
+        const GameCandidates candidates = PrepareCandidates(preset.allowed, metric, path);
         std::vector<uint8_t> nearest(points.size());
         NearestToPoints(candidates, points, nearest);
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -188,40 +184,47 @@ TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) 
   }
 }
 
-TEST(NearestColour, SumsChooseAsTheEditorsEngineDoes) {
-  // The editor's engine over a random picture palette, for every preset and
-  // brightness values that include the corners of its 80-bit rounding.
-  TranscriptToStandardOutput = false;
-  PrepareTextDrawing();
-  LoadRomFont();
-  LoadPresetMasks();
-  LoadReferencePalette();
-  CombinationMode = 0;
+TEST(NearestColour, SumsChooseAsTheEditorsLiteralRuleDoes) {
+  // The editor's rule written out literally (single-precision distances, the
+  // shift in extended reals) over random picture palettes, for every preset
+  // and brightness values that include the corners of its 80-bit rounding.
+  // Where the editor finds no colour (every sum 765), the nearest is still given.
   std::mt19937 random(21);
-  std::vector<uint32_t> colours(256);
-  for (int s = 0; s < 256; ++s) {
-    const uint32_t rgb = random() & 0xFFFFFF;
-    colours[s] = rgb;
-    CurrentPictureData.palette[s] = {BlueOf(rgb), GreenOf(rgb), RedOf(rgb)};
-  }
-  for (const int brightness : {0, 5, -5, 25, 50, 75, -100, 100, 335}) {
-    for (int preset = 2; preset <= 6; ++preset) {
-      for (int row = 0; row < 16; ++row) {
-        RowMarkers[row] = PresetMasks[preset][row];
-        SetRowAllowed(row, RowMarkers[row]);
+  const RowFlags allRows = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  for (const int brightness : {0, 5, -5, 25, -50, 75, -100, 100, 335}) {
+    Palette palette;
+    std::vector<uint32_t> colours(256);
+    for (int s = 0; s < 256; ++s) {
+      const uint32_t rgb = random() & 0xFFFFFF;
+      colours[s] = rgb;
+      palette[s] = {BlueOf(rgb), GreenOf(rgb), RedOf(rgb)};
+    }
+    palette[0] = {0, 0, 0};
+    colours[0] = 0;
+    std::vector<ColourFlags> sets;
+    for (const NamedRows& preset : PresetRows()) sets.push_back(preset.allowed);
+    ColourFlags onlyWhite{};
+    onlyWhite[254] = 1;  // black is 765 from it: no match for the editor
+    sets.push_back(onlyWhite);
+    for (const ColourFlags& allowed : sets) {
+      PaletteMap unmatched;
+      unmatched.fill(-1);
+      const PaletteMap editor = ModelColourMap(palette, allRows, allowed, brightness, false, unmatched, ModelReals::Exact);
+      for (const EnginePath path : RunnablePaths()) {
+        const GameCandidates candidates = PrepareCandidates(allowed, ColourMetric::Sum, path);
+        std::vector<uint8_t> nearest(256);
+        NearestColours(candidates, brightness, colours, nearest);
+        for (int s = 0; s < 256; ++s) {
+          const int expected = editor[s] >= 0 ? editor[s] : LiteralNearest(allowed, ColourMetric::Sum, brightness, colours[s]);
+          ASSERT_EQ(nearest[s], expected) << "brightness " << brightness << " colour " << s;
+        }
       }
-      Brightness = static_cast<int16_t>(brightness);
-      UpdateColourMap();
-      const GameCandidates candidates = PrepareCandidates(TestPalette(), AllowedColours, ColourMetric::Sum);
-      std::vector<uint8_t> nearest(256);
-      NearestColours(candidates, brightness, colours, nearest);
-      for (int s = 0; s < 256; ++s) ASSERT_EQ(nearest[s], ColourMap[s]) << "preset " << preset << " brightness " << brightness;
     }
   }
 }
 
 TEST(NearestColour, NothingAllowedGivesColourZero) {
-  const GameCandidates candidates = PrepareCandidates(TestPalette(), ColourFlags{}, ColourMetric::Rgb);
+  const GameCandidates candidates = PrepareCandidates(ColourFlags{}, ColourMetric::Rgb);
   std::vector<uint8_t> nearest(3, 9);
   const std::vector<uint32_t> colours = {0xFFFFFF, 0x123456, 0x000000};
   NearestColours(candidates, 0, colours, nearest);

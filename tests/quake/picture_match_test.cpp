@@ -16,10 +16,10 @@ namespace {
 // 16 x 16 pixels, pixel i holding game colour i: as indices into the game
 // palette when indexed, else as its colours only.
 Image AllGameColours(bool indexed) {
-  Image image = MakePicture(16, 16, [](uint32_t x, uint32_t y) { return 0xFF000000 | GameRgb(TestPalette(), 16 * y + x); });
+  Image image = MakePicture(16, 16, [](uint32_t x, uint32_t y) { return 0xFF000000 | GameRgb(16 * y + x); });
   if (indexed) {
     for (int g = 0; g < 256; ++g) {
-      const uint32_t rgb = GameRgb(TestPalette(), g);
+      const uint32_t rgb = GameRgb(g);
       image.palette.push_back({RedOf(rgb), GreenOf(rgb), BlueOf(rgb), 255});
       image.indices.push_back(static_cast<uint8_t>(g));
     }
@@ -30,7 +30,7 @@ Image AllGameColours(bool indexed) {
 // The lowest allowed game colour that is exactly the colour, or -1.
 int LowestWithColour(const ColourFlags& allowed, uint32_t rgb) {
   for (int h = 0; h < 256; ++h) {
-    if (allowed[h] != 0 && GameRgb(TestPalette(), h) == rgb) return h;
+    if (allowed[h] != 0 && GameRgb(h) == rgb) return h;
   }
   return -1;
 }
@@ -47,7 +47,7 @@ TEST(PictureMatch, EveryPixelIsTheLiteralNearestColourOfItsKind) {
     choice.brightness = -25;
     choice.allowed = RowsAllowed({0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13});
     choice.glowAllowed = RowsAllowed({0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-    const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture, glow), choice, TestPalette());
+    const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture, glow), choice);
     ASSERT_EQ(indices.size(), glow.size());
     for (std::size_t p = 0; p < indices.size(); ++p) {
       const uint8_t* at = picture.rgba.data() + 4 * p;
@@ -67,11 +67,11 @@ TEST(PictureMatch, KeepExactGivesAnIndexedPictureInTheGamePaletteBackWhereItsRow
       choice.brightness = 30;  // kept pixels are not shifted
       choice.allowed = preset.allowed;
       choice.keepExact = true;
-      const std::vector<uint8_t> kept = MatchPicture(SourceOf(picture), choice, TestPalette());
+      const std::vector<uint8_t> kept = MatchPicture(SourceOf(picture), choice);
       for (int g = 0; g < 256; ++g) {
         // A colour whose own index is not allowed is still exact when an
         // allowed duplicate has it (247, fullbright, is 76's colour).
-        const uint32_t rgb = GameRgb(TestPalette(), g);
+        const uint32_t rgb = GameRgb(g);
         const int duplicate = LowestWithColour(preset.allowed, rgb);
         const int expected = preset.allowed[g] != 0 ? g
                              : duplicate >= 0       ? duplicate
@@ -83,7 +83,7 @@ TEST(PictureMatch, KeepExactGivesAnIndexedPictureInTheGamePaletteBackWhereItsRow
   // Without it the duplicate colours go to the lowest index, as the editor's do.
   ColourChoice plain;
   plain.allowed = PresetRows()[0].allowed;
-  const std::vector<uint8_t> matched = MatchPicture(SourceOf(picture), plain, TestPalette());
+  const std::vector<uint8_t> matched = MatchPicture(SourceOf(picture), plain);
   EXPECT_EQ(matched[175], 16);  // into the shirt row
   EXPECT_EQ(matched[48], 0);
   EXPECT_EQ(matched[100], 100);
@@ -97,9 +97,9 @@ TEST(PictureMatch, KeepExactOnTruecolourKeepsEachExactColourUnderItsLowestAllowe
     choice.brightness = -40;
     choice.allowed = preset.allowed;
     choice.keepExact = true;
-    const std::vector<uint8_t> kept = MatchPicture(SourceOf(picture), choice, TestPalette());
+    const std::vector<uint8_t> kept = MatchPicture(SourceOf(picture), choice);
     for (int g = 0; g < 256; ++g) {
-      const uint32_t rgb = GameRgb(TestPalette(), g);
+      const uint32_t rgb = GameRgb(g);
       const int lowest = LowestWithColour(preset.allowed, rgb);
       const int expected = lowest >= 0 ? lowest : LiteralNearest(preset.allowed, choice.metric, -40, rgb);
       ASSERT_EQ(kept[g], expected) << preset.name << " colour " << g;
@@ -110,12 +110,12 @@ TEST(PictureMatch, KeepExactOnTruecolourKeepsEachExactColourUnderItsLowestAllowe
   skin.allowed = PresetRows()[1].allowed;
   skin.brightness = 50;
   skin.keepExact = true;
-  EXPECT_EQ(MatchPicture(SourceOf(picture), skin, TestPalette())[175], 175);
+  EXPECT_EQ(MatchPicture(SourceOf(picture), skin)[175], 175);
 }
 
 TEST(PictureMatch, SeeThroughPixelsBecome255AndNoOtherPixelDoes) {
   // Alpha 0, 127, 128 and 255 over game colour 255 itself, and white.
-  const uint32_t colour255 = GameRgb(TestPalette(), 255);
+  const uint32_t colour255 = GameRgb(255);
   const Image picture = MakePicture(4, 2, [&](uint32_t x, uint32_t y) {
     const uint32_t alpha[] = {0x00, 0x7F, 0x80, 0xFF};
     return alpha[x] << 24 | (y == 0 ? colour255 : 0xFFFFFF);
@@ -125,7 +125,7 @@ TEST(PictureMatch, SeeThroughPixelsBecome255AndNoOtherPixelDoes) {
   choice.seeThrough = true;
   for (const bool keepExact : {false, true}) {
     choice.keepExact = keepExact;
-    const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture), choice, TestPalette());
+    const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture), choice);
     EXPECT_EQ(indices[0], 255);
     EXPECT_EQ(indices[1], 255);
     EXPECT_EQ(indices[4], 255);
@@ -137,7 +137,7 @@ TEST(PictureMatch, SeeThroughPixelsBecome255AndNoOtherPixelDoes) {
   }
   // Without see-through alpha means nothing, and 255 is a colour like another.
   choice.seeThrough = false;
-  const std::vector<uint8_t> opaque = MatchPicture(SourceOf(picture), choice, TestPalette());
+  const std::vector<uint8_t> opaque = MatchPicture(SourceOf(picture), choice);
   EXPECT_EQ(opaque, (std::vector<uint8_t>{255, 255, 255, 255, 254, 254, 254, 254}));
 }
 
@@ -148,12 +148,12 @@ TEST(PictureMatch, GlowMaskGivesTheGlowColoursToThePixelsThatAreNotBlackInIt) {
   });
   const std::vector<uint8_t> glow = GlowFromMask(mask.rgba);
   EXPECT_EQ(glow, (std::vector<uint8_t>{0, 1, 1}));
-  const uint32_t fire = GameRgb(TestPalette(), 235);
+  const uint32_t fire = GameRgb(235);
   const Image picture = MakePicture(3, 1, [&](uint32_t, uint32_t) { return 0xFF000000 | fire; });
   ColourChoice choice;
   choice.allowed = PresetRows()[0].allowed;
   choice.glowAllowed = RowsAllowed({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
-  const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture, glow), choice, TestPalette());
+  const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture, glow), choice);
   EXPECT_LT(RowOf(indices[0]), 14);
   EXPECT_EQ(indices[1], 235);
   EXPECT_EQ(indices[2], 235);
@@ -169,13 +169,13 @@ TEST(PictureMatch, MeanErrorIsInEachMetricsUnitsOverThePixelsThatShow) {
   const std::vector<uint8_t> indices = {0, 0, 255};
   ColourChoice choice;
   choice.seeThrough = true;
-  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, TestPalette(), ColourMetric::Sum), 30);
-  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, TestPalette(), ColourMetric::Rgb), 700);
+  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, ColourMetric::Sum), 30);
+  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, ColourMetric::Rgb), 700);
   const MetricPoint lab = PointOf(ColourMetric::Perceptual, 0x0A141E);
   const double distance = std::sqrt(lab[0] * lab[0] + lab[1] * lab[1] + lab[2] * lab[2]) / kOklabScale;
-  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, TestPalette(), ColourMetric::Perceptual), distance / 2);
+  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, ColourMetric::Perceptual), distance / 2);
   choice.seeThrough = false;  // now white shown as 255 counts too
-  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, TestPalette(), ColourMetric::Sum),
+  EXPECT_DOUBLE_EQ(MeanColourError(SourceOf(picture), indices, choice, ColourMetric::Sum),
                    (0 + 60 + (255 - 159) + (255 - 91) + (255 - 83)) / 3.0);
 }
 

@@ -3,16 +3,7 @@
 
 #include <array>
 
-#include "palette/palette_engine.h"  // ShiftedComponent
-#include "palette/reference_palette.h"
-
-const GamePalette& TestPalette() {
-  static const GamePalette palette = [] {
-    LoadReferencePalette();
-    return ReferencePalette;
-  }();
-  return palette;
-}
+#include "palette/brightness.h"
 
 ColourFlags RowsAllowed(const std::vector<int>& rows) {
   ColourFlags allowed{};
@@ -69,7 +60,7 @@ int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const
   static const auto gamePoints = [] {
     std::array<std::array<MetricPoint, 256>, 3> points;
     for (const ColourMetric each : kAllMetrics) {
-      for (int g = 0; g < 256; ++g) points[static_cast<int>(each)][g] = PointOf(each, GameRgb(TestPalette(), g));
+      for (int g = 0; g < 256; ++g) points[static_cast<int>(each)][g] = PointOf(each, GameRgb(g));
     }
     return points;
   }();

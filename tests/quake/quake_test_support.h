@@ -1,5 +1,5 @@
 // What the tests of the game's files and the converter's colour rules share:
-// the game palette, allowed sets by rows and by preset, small pictures, and
+// allowed sets by rows and by preset, small pictures, and
 // the nearest game colour found the slow, literal way.
 #pragma once
 #include <cstdint>
@@ -10,8 +10,6 @@
 #include "image/image.h"
 #include "palette/colour_metric.h"
 #include "palette/picture_match.h"
-
-const GamePalette& TestPalette();
 
 // The game colours of the rows.
 ColourFlags RowsAllowed(const std::vector<int>& rows);

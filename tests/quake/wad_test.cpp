@@ -103,9 +103,9 @@ ReadMip ReadMipTexture(const std::vector<uint8_t>& lump) {
 
 MipTexture ConvertedTexture(const std::string& name, const Image& picture, const ColourChoice& choice) {
   MipTexture texture{name, picture.width, picture.height, {}};
-  texture.levels[0] = MatchPicture(SourceOf(picture), choice, TestPalette());
+  texture.levels[0] = MatchPicture(SourceOf(picture), choice);
   const MipSources smaller = MakeMipLevels(picture, {}, choice.seeThrough);
-  for (int k = 1; k < kMipLevels; ++k) texture.levels[k] = MatchPicture(SourceOf(smaller.levels[k - 1]), choice, TestPalette());
+  for (int k = 1; k < kMipLevels; ++k) texture.levels[k] = MatchPicture(SourceOf(smaller.levels[k - 1]), choice);
   return texture;
 }
 
@@ -113,7 +113,7 @@ MipTexture ConvertedTexture(const std::string& name, const Image& picture, const
 // colours of rows 14 and 15, with some of those colours themselves.
 Image GlaringPicture(uint32_t width, uint32_t height) {
   return MakePicture(width, height, [&](uint32_t x, uint32_t y) -> uint32_t {
-    if ((x + y) % 5 == 0) return 0xFF000000 | GameRgb(TestPalette(), 224 + static_cast<int>((x * 7 + y) % 32));
+    if ((x + y) % 5 == 0) return 0xFF000000 | GameRgb(224 + static_cast<int>((x * 7 + y) % 32));
     const uint32_t red = 255 - (x * 255 / width) / 3;
     const uint32_t green = (y * 255 / height) | 0x30;
     const uint32_t blue = ((x ^ y) * 16) & 0xFF;
@@ -131,7 +131,7 @@ TEST(Wad2, TexturesPictureAndPaletteReadBackByTheirDescription) {
       {"brick_wall", kMipTextureLump, MipTextureLump(wide)},
       {"conback", kPictureLump, PictureLump(5, 3, lmpPixels)},
       {"*water", kMipTextureLump, MipTextureLump(square)},
-      {"palette", kPaletteLump, PaletteLump(TestPalette())},
+      {"palette", kPaletteLump, PaletteLump()},
   };
   const WadFile file = BuildWad2(lumps);
   ASSERT_TRUE(file.built) << file.refusal;

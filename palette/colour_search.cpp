@@ -1,0 +1,336 @@
+// The nearest-colour searches.
+//
+// Every search looks at all candidates, so its time does not depend on the
+// colour. The searches take the candidates in blocks, one per lane, and each
+// lane keeps a key: the smallest distance it has seen shifted left, with the
+// number of the block that first gave it in the low bits, so one minimum
+// keeps both the distance and the first candidate of the lane; the lowest
+// lane holding the smallest key is then the first candidate of all.
+//
+// The editor's distance is the sum of differences divided by 3 as a
+// single-precision real, compared strictly against a best distance that
+// starts at 255; the quotients of the whole sums 0..765 by 3 keep their order
+// as single-precision reals and 765 / 3 is exactly 255, so whole sums below
+// 765 give the same choices without any real arithmetic.
+#include "palette/colour_search.h"
+
+#include <algorithm>
+#include <cassert>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define HUESMITH_HAS_AVX2_PATH 1
+#else
+#define HUESMITH_HAS_AVX2_PATH 0
+#endif
+
+namespace {
+
+// Sums: sixteen candidates a block, at most sixteen blocks, so the block
+// number takes the 4 bits that the scale leaves free below the sum.
+constexpr int kSumLanes = 16;
+constexpr int kSumKeyShift = 4;
+static_assert(kSumScale == 1 << kSumKeyShift);
+// Component (times 16) of the padding after the last candidate: every
+// difference against it is more than 4080, so its key is above any key below
+// the limit, and three of them still fit in 16 bits.
+constexpr int16_t kPaddingComponent = 8191;
+static_assert(3 * kPaddingComponent + 15 <= INT16_MAX && 3 * (kPaddingComponent - 255 * kSumScale) > kAlwaysMatch * kSumScale);
+
+// Squared distances: eight candidates a block, at most 32 blocks, so 5 bits
+// of block number below distances of less than 2^26.
+constexpr int kSquaredLanes = 8;
+constexpr int kSquaredKeyShift = 5;
+
+// |a - b| in 16 bits; the scaled components keep it below 8192.
+int16_t Distance16(int16_t a, int16_t b) {
+  const auto difference = static_cast<int16_t>(a - b);
+  return difference < 0 ? static_cast<int16_t>(-difference) : difference;
+}
+
+// The sum search of the vector path written lane by lane in portable C++,
+// for processors without it; compilers turn the lane loops into whatever
+// vector instructions the target has.
+void SumsPlain(const SumCandidates& candidates, const SumPoints& points, int16_t limitKey,
+               std::span<int16_t> matches) {
+  const int count = static_cast<int>(points.count);
+  for (int s = 0; s < count; ++s) {
+    const int16_t blue = points.blue[s];
+    const int16_t green = points.green[s];
+    const int16_t red = points.red[s];
+    std::array<int16_t, kSumLanes> keys;
+    keys.fill(limitKey);
+    for (int block = 0; block < candidates.blocks; ++block) {
+      for (int lane = 0; lane < kSumLanes; ++lane) {
+        const int i = kSumLanes * block + lane;
+        const auto key = static_cast<int16_t>(Distance16(candidates.blue[i], blue) + Distance16(candidates.green[i], green) +
+                                              Distance16(candidates.red[i], red) + block);
+        keys[lane] = std::min(keys[lane], key);
+      }
+    }
+    int smallest = limitKey;
+    int firstLane = 0;
+    for (int lane = 0; lane < kSumLanes; ++lane) {
+      if (keys[lane] < smallest) {
+        smallest = keys[lane];
+        firstLane = lane;
+      }
+    }
+    if (smallest < limitKey) matches[s] = candidates.index[kSumLanes * (smallest & ((1 << kSumKeyShift) - 1)) + firstLane];
+  }
+}
+
+// The squared search written lane by lane, with the same keys.
+uint8_t SquaredPlain(const SquaredCandidates& candidates, const MetricPoint& point) {
+  std::array<int32_t, kSquaredLanes> keys;
+  keys.fill(INT32_MAX);
+  const int blocks = (candidates.count + kSquaredLanes - 1) / kSquaredLanes;
+  for (int b = 0; b < blocks; ++b) {
+    for (int lane = 0; lane < kSquaredLanes; ++lane) {
+      const int i = kSquaredLanes * b + lane;
+      // Differences fit 16 bits within the bounds; their squares are widened.
+      const auto first = static_cast<int16_t>(candidates.pairs[2 * i] - point[0]);
+      const auto second = static_cast<int16_t>(candidates.pairs[2 * i + 1] - point[1]);
+      const auto third = static_cast<int16_t>(candidates.thirds[2 * i] - point[2]);
+      const int32_t distance = int32_t{first} * first + int32_t{second} * second + int32_t{third} * third;
+      const int32_t key = (distance << kSquaredKeyShift) + b;
+      keys[lane] = std::min(keys[lane], key);
+    }
+  }
+  const auto smallest = std::min_element(keys.begin(), keys.end());  // the first of equal ones
+  const int lane = static_cast<int>(smallest - keys.begin());
+  return candidates.index[kSquaredLanes * (*smallest & ((1 << kSquaredKeyShift) - 1)) + lane];
+}
+
+#if HUESMITH_HAS_AVX2_PATH
+
+#define HUESMITH_AVX2 __attribute__((target("avx2"), always_inline)) inline
+
+HUESMITH_AVX2 __m256i Load(const int16_t* at) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(at)); }
+
+// The smallest of the sixteen unsigned 16-bit lanes.
+HUESMITH_AVX2 int SmallestLane(__m256i lanes) {
+  const __m128i halves = _mm_min_epu16(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  return _mm_cvtsi128_si32(_mm_minpos_epu16(halves)) & 0xFFFF;
+}
+
+// The sum search for one point.
+struct SumSearch {
+  __m256i blue, green, red;  // the point times 16 in every lane
+  __m256i key;
+};
+
+HUESMITH_AVX2 SumSearch StartSumSearch(const SumPoints& points, std::size_t s, int16_t limitKey) {
+  return {_mm256_set1_epi16(points.blue[s]), _mm256_set1_epi16(points.green[s]), _mm256_set1_epi16(points.red[s]),
+          _mm256_set1_epi16(limitKey)};
+}
+
+HUESMITH_AVX2 void ConsiderSums(SumSearch& search, __m256i blue, __m256i green, __m256i red, __m256i block) {
+  const __m256i sum = _mm256_add_epi16(_mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(blue, search.blue)),
+                                                        _mm256_abs_epi16(_mm256_sub_epi16(green, search.green))),
+                                       _mm256_add_epi16(_mm256_abs_epi16(_mm256_sub_epi16(red, search.red)), block));
+  search.key = _mm256_min_epi16(search.key, sum);
+}
+
+// The smallest key gives the smallest sum and the first block that holds it;
+// the lowest lane with that key is the first candidate. The match stays as it
+// was when no sum passed. Keys are below 2^15, so the unsigned minimum is the
+// signed one.
+HUESMITH_AVX2 void FinishSumSearch(const SumSearch& search, const SumCandidates& candidates, int16_t limitKey,
+                                   int16_t& match) {
+  const int smallest = SmallestLane(search.key);
+  if (smallest >= limitKey) return;
+  const __m256i holders = _mm256_cmpeq_epi16(search.key, _mm256_set1_epi16(static_cast<int16_t>(smallest)));
+  const int lane = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(holders))) / 2;
+  const int block = smallest & ((1 << kSumKeyShift) - 1);
+  match = candidates.index[kSumLanes * block + lane];
+}
+
+// Two points per pass over the candidates, so that each load serves twice
+// and the two searches run side by side; an odd last point goes alone.
+__attribute__((target("avx2"))) void SumsAvx2(const SumCandidates& candidates, const SumPoints& points,
+                                              int16_t limitKey, std::span<int16_t> matches) {
+  std::size_t s = 0;
+  for (; s + 1 < points.count; s += 2) {
+    SumSearch first = StartSumSearch(points, s, limitKey);
+    SumSearch second = StartSumSearch(points, s + 1, limitKey);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < candidates.blocks; ++b) {
+      const __m256i blue = Load(candidates.blue.data() + kSumLanes * b);
+      const __m256i green = Load(candidates.green.data() + kSumLanes * b);
+      const __m256i red = Load(candidates.red.data() + kSumLanes * b);
+      ConsiderSums(first, blue, green, red, block);
+      ConsiderSums(second, blue, green, red, block);
+      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+    }
+    FinishSumSearch(first, candidates, limitKey, matches[s]);
+    FinishSumSearch(second, candidates, limitKey, matches[s + 1]);
+  }
+  if (s < points.count) {
+    SumSearch last = StartSumSearch(points, s, limitKey);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < candidates.blocks; ++b) {
+      ConsiderSums(last, Load(candidates.blue.data() + kSumLanes * b), Load(candidates.green.data() + kSumLanes * b),
+                   Load(candidates.red.data() + kSumLanes * b), block);
+      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+    }
+    FinishSumSearch(last, candidates, limitKey, matches[s]);
+  }
+}
+
+// The squared-distance search for one point.
+struct SquaredSearch {
+  __m256i pair;   // the point's first two coordinates in every 32-bit lane
+  __m256i third;  // its third coordinate and 0 in every 32-bit lane
+  __m256i key;
+};
+
+HUESMITH_AVX2 SquaredSearch StartSquaredSearch(const MetricPoint& point) {
+  const auto pair = static_cast<int32_t>(static_cast<uint16_t>(point[0]) |
+                                         static_cast<uint32_t>(static_cast<uint16_t>(point[1])) << 16);
+  return {_mm256_set1_epi32(pair), _mm256_set1_epi32(static_cast<uint16_t>(point[2])), _mm256_set1_epi32(INT32_MAX)};
+}
+
+HUESMITH_AVX2 void ConsiderSquares(SquaredSearch& search, __m256i pairs, __m256i thirds, __m256i block) {
+  const __m256i first = _mm256_sub_epi16(pairs, search.pair);
+  const __m256i second = _mm256_sub_epi16(thirds, search.third);
+  const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second));
+  const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), block);
+  search.key = _mm256_min_epi32(search.key, key);
+}
+
+HUESMITH_AVX2 uint8_t FinishSquaredSearch(const SquaredSearch& search, const SquaredCandidates& candidates) {
+  __m256i smallest = _mm256_min_epi32(search.key, _mm256_permute2x128_si256(search.key, search.key, 1));
+  smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0x4E));
+  smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0xB1));
+  const int key = _mm256_cvtsi256_si32(smallest);
+  const int holders = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(search.key, smallest)));
+  const int lane = __builtin_ctz(static_cast<unsigned>(holders));
+  return candidates.index[kSquaredLanes * (key & ((1 << kSquaredKeyShift) - 1)) + lane];
+}
+
+// Two points per pass, as for sums; an odd last point runs beside itself.
+__attribute__((target("avx2"))) void SquaresAvx2(const SquaredCandidates& candidates,
+                                                 std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
+  const int blocks = (candidates.count + kSquaredLanes - 1) / kSquaredLanes;
+  for (std::size_t p = 0; p < points.size(); p += 2) {
+    const bool pairOfPoints = p + 1 < points.size();
+    SquaredSearch first = StartSquaredSearch(points[p]);
+    SquaredSearch second = StartSquaredSearch(points[pairOfPoints ? p + 1 : p]);
+    __m256i block = _mm256_setzero_si256();
+    for (int b = 0; b < blocks; ++b) {
+      const __m256i pairs = Load(candidates.pairs.data() + 2 * kSquaredLanes * b);
+      const __m256i thirds = Load(candidates.thirds.data() + 2 * kSquaredLanes * b);
+      ConsiderSquares(first, pairs, thirds, block);
+      ConsiderSquares(second, pairs, thirds, block);
+      block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
+    }
+    nearest[p] = FinishSquaredSearch(first, candidates);
+    if (pairOfPoints) nearest[p + 1] = FinishSquaredSearch(second, candidates);
+  }
+}
+
+bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+#endif
+
+}  // namespace
+
+bool EnginePathAvailable(EnginePath path) {
+  switch (path) {
+    case EnginePath::Automatic:
+    case EnginePath::Plain:
+      return true;
+    case EnginePath::Avx2:
+#if HUESMITH_HAS_AVX2_PATH
+      return ProcessorHasAvx2();
+#else
+      return false;
+#endif
+  }
+  return false;
+}
+
+EnginePath ResolvedPath(EnginePath path) {
+  if (path == EnginePath::Automatic || !EnginePathAvailable(path)) {
+    return EnginePathAvailable(EnginePath::Avx2) ? EnginePath::Avx2 : EnginePath::Plain;
+  }
+  return path;
+}
+
+void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates) {
+  std::array<uint8_t, 256> gameColours;
+  int count = 0;
+  for (int g = 0; g < 256; ++g) {
+    if (allowed[g] != 0) gameColours[count++] = static_cast<uint8_t>(g);
+  }
+  CollectSumCandidates(std::span<const uint8_t>(gameColours.data(), static_cast<std::size_t>(count)), candidates);
+}
+
+void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates) {
+  assert(gameColours.size() <= 256);
+  const int count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
+  for (int i = 0; i < count; ++i) {
+    const Colour& colour = kGamePalette[gameColours[i]];
+    candidates.blue[i] = static_cast<int16_t>(colour[kBlue] * kSumScale);
+    candidates.green[i] = static_cast<int16_t>(colour[kGreen] * kSumScale);
+    candidates.red[i] = static_cast<int16_t>(colour[kRed] * kSumScale);
+    candidates.index[i] = gameColours[i];
+  }
+  candidates.count = count;
+  candidates.blocks = (count + kSumLanes - 1) / kSumLanes;
+  for (int i = count; i < kSumLanes * candidates.blocks; ++i) {
+    candidates.blue[i] = kPaddingComponent;
+    candidates.green[i] = kPaddingComponent;
+    candidates.red[i] = kPaddingComponent;
+    candidates.index[i] = 0;
+  }
+}
+
+void SearchSums(const SumCandidates& candidates, const SumPoints& points, int limit, std::span<int16_t> matches,
+                EnginePath path) {
+  assert(points.count <= kSearchBatch && matches.size() >= points.count);
+  assert(limit >= 1 && limit <= kAlwaysMatch);
+  if (candidates.count == 0) return;
+  const auto limitKey = static_cast<int16_t>(limit << kSumKeyShift);
+#if HUESMITH_HAS_AVX2_PATH
+  if (path == EnginePath::Avx2) {
+    SumsAvx2(candidates, points, limitKey, matches);
+    return;
+  }
+#endif
+  (void)path;
+  SumsPlain(candidates, points, limitKey, matches);
+}
+
+void CollectSquaredCandidates(std::span<const MetricPoint> points, std::span<const uint8_t> gameColours,
+                              SquaredCandidates& candidates) {
+  assert(points.size() == gameColours.size() && points.size() <= 256);
+  const int count = static_cast<int>(std::min<std::size_t>(points.size(), 256));
+  candidates.count = count;
+  for (int i = 0; i < count; ++i) candidates.index[i] = gameColours[i];
+  if (count == 0) return;
+  // The last candidate repeated to the end: later lanes of its own block,
+  // so it never wins over itself.
+  for (int i = 0; i < 256; ++i) {
+    const MetricPoint& point = points[static_cast<std::size_t>(std::min(i, count - 1))];
+    candidates.pairs[2 * i] = point[0];
+    candidates.pairs[2 * i + 1] = point[1];
+    candidates.thirds[2 * i] = point[2];
+    candidates.thirds[2 * i + 1] = 0;
+    if (i >= count) candidates.index[i] = candidates.index[count - 1];
+  }
+}
+
+void SearchSquared(const SquaredCandidates& candidates, std::span<const MetricPoint> points,
+                   std::span<uint8_t> nearest, EnginePath path) {
+  assert(candidates.count > 0 && nearest.size() >= points.size());
+#if HUESMITH_HAS_AVX2_PATH
+  if (path == EnginePath::Avx2) {
+    SquaresAvx2(candidates, points, nearest);
+    return;
+  }
+#endif
+  (void)path;
+  for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = SquaredPlain(candidates, points[i]);
+}
