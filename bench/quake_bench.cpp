@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "image/image.h"
 #include "palette/auto_brightness.h"
 #include "palette/dither.h"
@@ -18,53 +19,7 @@
 
 namespace {
 
-constexpr uint32_t kSide = 256;
-
-ColourFlags TextureRows() {
-  ColourFlags allowed{};
-  for (int g = 0; g < 224; ++g) allowed[g] = 1;
-  return allowed;
-}
-
-// 65,536 distinct colours spread over the whole cube: an odd multiplier is
-// one to one on 24-bit numbers.
-const std::vector<uint32_t>& DistinctColours() {
-  static const std::vector<uint32_t> colours = [] {
-    std::vector<uint32_t> made(65536);
-    for (uint32_t i = 0; i < made.size(); ++i) made[i] = (i * 0x9E3779B1u) & 0xFFFFFF;
-    return made;
-  }();
-  return colours;
-}
-
-// Photo-like art: smooth colour fields with grain, 62,840 distinct colours
-// in 65,536 pixels.
-const Image& Picture() {
-  static const Image picture = [] {
-    Image made;
-    made.width = kSide;
-    made.height = kSide;
-    made.rgba.resize(kSide * kSide * 4);
-    std::mt19937 random(7);
-    for (uint32_t y = 0; y < kSide; ++y) {
-      for (uint32_t x = 0; x < kSide; ++x) {
-        const double u = x / 256.0, v = y / 256.0;
-        const auto level = [&](double value) {
-          return static_cast<uint8_t>(std::clamp(static_cast<int>(value) + static_cast<int>(random() % 17) - 8, 0, 255));
-        };
-        uint8_t* at = made.rgba.data() + 4 * (y * kSide + x);
-        at[0] = level(30 + 200 * u * v);
-        at[1] = level(128 + 100 * std::sin(6 * u + 2 * v));
-        at[2] = level(40 + 150 * v * (1 - u));
-        at[3] = 255;
-      }
-    }
-    return made;
-  }();
-  return picture;
-}
-
-SourcePixels PictureSource() { return {kSide, kSide, Picture().rgba, {}, {}, {}}; }
+SourcePixels PictureSource() { return {kBenchSide, kBenchSide, PhotoLikePicture().rgba, {}, {}, {}}; }
 
 ColourChoice Choice(ColourMetric metric) {
   ColourChoice choice;
@@ -79,7 +34,7 @@ void NearestColoursBench(benchmark::State& state, ColourMetric metric, EnginePat
     state.SkipWithError("this processor cannot run the path");
     return;
   }
-  const std::vector<uint32_t>& colours = DistinctColours();
+  const std::vector<uint32_t>& colours = SpreadColours();
   std::vector<uint8_t> nearest(colours.size());
   for (auto _ : state) {
     const GameCandidates candidates = PrepareCandidates(TextureRows(), metric, path);
@@ -106,7 +61,7 @@ BENCHMARK(BM_NearestPerceptualPlain)->Unit(benchmark::kMicrosecond);
 
 // The points alone: what the perceptual metric adds before any search.
 void BM_PerceptualPoints(benchmark::State& state) {
-  const std::vector<uint32_t>& colours = DistinctColours();
+  const std::vector<uint32_t>& colours = SpreadColours();
   std::vector<MetricPoint> points(colours.size());
   for (auto _ : state) {
     ShiftedPoints(ColourMetric::Perceptual, 15, colours, points);
@@ -123,7 +78,7 @@ void PictureBench(benchmark::State& state, ColourMetric metric, DitherMethod met
     std::vector<uint8_t> indices = DitherPicture(source, choice, method);
     benchmark::DoNotOptimize(indices.data());
   }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.SetItemsProcessed(state.iterations() * kBenchSide * kBenchSide);
 }
 
 void BM_MatchPictureSum(benchmark::State& state) { PictureBench(state, ColourMetric::Sum, DitherMethod::None); }
@@ -149,10 +104,10 @@ BENCHMARK(BM_OrderedPerceptual)->Unit(benchmark::kMicrosecond);
 
 void BM_MipLevels(benchmark::State& state) {
   for (auto _ : state) {
-    MipSources sources = MakeMipLevels(Picture(), {}, false);
+    MipSources sources = MakeMipLevels(PhotoLikePicture(), {}, false);
     benchmark::DoNotOptimize(sources.levels[2].rgba.data());
   }
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.SetItemsProcessed(state.iterations() * kBenchSide * kBenchSide);
 }
 BENCHMARK(BM_MipLevels)->Unit(benchmark::kMicrosecond);
 
@@ -160,7 +115,7 @@ void BM_ChooseBrightnessSum(benchmark::State& state) {
   const SourcePixels source = PictureSource();
   const ColourChoice choice = Choice(ColourMetric::Sum);
   for (auto _ : state) benchmark::DoNotOptimize(ChooseBrightness(source, choice, ColourMetric::Sum));
-  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+  state.SetItemsProcessed(state.iterations() * kBenchSide * kBenchSide);
 }
 BENCHMARK(BM_ChooseBrightnessSum)->Unit(benchmark::kMillisecond);
 

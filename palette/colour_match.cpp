@@ -57,7 +57,7 @@ void MatchColours(std::span<const Colour> colours, const ColourFlags& allowed, i
   for (std::size_t first = 0; first < count; first += kSearchBatch) {
     const std::size_t size = std::min(kSearchBatch, count - first);
     ShiftBatch(table, colours.subspan(first, size), shifted);
-    SearchSums(candidates, shifted, kEditorSumLimit, matches.subspan(first, size), path);
+    SearchSums(BlocksOf(candidates), shifted, kEditorSumLimit, matches.subspan(first, size), path);
   }
 }
 

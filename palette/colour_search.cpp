@@ -51,20 +51,20 @@ int16_t Distance16(int16_t a, int16_t b) {
 // The sum search of the vector path written lane by lane in portable C++,
 // for processors without it; compilers turn the lane loops into whatever
 // vector instructions the target has.
-void SumsPlain(const SumCandidates& candidates, const SumPoints& points, int16_t limitKey,
-               std::span<int16_t> matches) {
+void SumsPlain(std::span<const SumBlock> blocks, const SumPoints& points, int16_t limitKey, std::span<int16_t> matches) {
   const int count = static_cast<int>(points.count);
+  const int blockCount = static_cast<int>(blocks.size());
   for (int s = 0; s < count; ++s) {
     const int16_t blue = points.blue[s];
     const int16_t green = points.green[s];
     const int16_t red = points.red[s];
     std::array<int16_t, kSumLanes> keys;
     keys.fill(limitKey);
-    for (int block = 0; block < candidates.blocks; ++block) {
+    for (int b = 0; b < blockCount; ++b) {
+      const SumBlock& block = blocks[static_cast<std::size_t>(b)];
       for (int lane = 0; lane < kSumLanes; ++lane) {
-        const int i = kSumLanes * block + lane;
-        const auto key = static_cast<int16_t>(Distance16(candidates.blue[i], blue) + Distance16(candidates.green[i], green) +
-                                              Distance16(candidates.red[i], red) + block);
+        const auto key = static_cast<int16_t>(Distance16(block.blue[lane], blue) + Distance16(block.green[lane], green) +
+                                              Distance16(block.red[lane], red) + b);
         keys[lane] = std::min(keys[lane], key);
       }
     }
@@ -76,22 +76,21 @@ void SumsPlain(const SumCandidates& candidates, const SumPoints& points, int16_t
         firstLane = lane;
       }
     }
-    if (smallest < limitKey) matches[s] = candidates.index[kSumLanes * (smallest & ((1 << kSumKeyShift) - 1)) + firstLane];
+    if (smallest < limitKey) matches[s] = blocks[static_cast<std::size_t>(smallest & ((1 << kSumKeyShift) - 1))].index[firstLane];
   }
 }
 
 // The squared search written lane by lane, with the same keys.
-uint8_t SquaredPlain(const SquaredCandidates& candidates, const MetricPoint& point) {
+uint8_t SquaredPlain(std::span<const SquaredBlock> blocks, const MetricPoint& point) {
   std::array<int32_t, kSquaredLanes> keys;
   keys.fill(INT32_MAX);
-  const int blocks = (candidates.count + kSquaredLanes - 1) / kSquaredLanes;
-  for (int b = 0; b < blocks; ++b) {
+  for (int b = 0; b < static_cast<int>(blocks.size()); ++b) {
+    const SquaredBlock& block = blocks[static_cast<std::size_t>(b)];
     for (int lane = 0; lane < kSquaredLanes; ++lane) {
-      const int i = kSquaredLanes * b + lane;
       // Differences fit 16 bits within the bounds; their squares are widened.
-      const auto first = static_cast<int16_t>(candidates.pairs[2 * i] - point[0]);
-      const auto second = static_cast<int16_t>(candidates.pairs[2 * i + 1] - point[1]);
-      const auto third = static_cast<int16_t>(candidates.thirds[2 * i] - point[2]);
+      const auto first = static_cast<int16_t>(block.pairs[2 * lane] - point[0]);
+      const auto second = static_cast<int16_t>(block.pairs[2 * lane + 1] - point[1]);
+      const auto third = static_cast<int16_t>(block.thirds[2 * lane] - point[2]);
       const int32_t distance = int32_t{first} * first + int32_t{second} * second + int32_t{third} * third;
       const int32_t key = (distance << kSquaredKeyShift) + b;
       keys[lane] = std::min(keys[lane], key);
@@ -99,7 +98,43 @@ uint8_t SquaredPlain(const SquaredCandidates& candidates, const MetricPoint& poi
   }
   const auto smallest = std::min_element(keys.begin(), keys.end());  // the first of equal ones
   const int lane = static_cast<int>(smallest - keys.begin());
-  return candidates.index[kSquaredLanes * (*smallest & ((1 << kSquaredKeyShift) - 1)) + lane];
+  return blocks[static_cast<std::size_t>(*smallest & ((1 << kSquaredKeyShift) - 1))].index[lane];
+}
+
+// Far outside every metric's bounds, and small enough that three squared
+// distances from it stay within 32 bits.
+constexpr int32_t kFarCoordinate = 1 << 14;
+
+// Candidates are taken eight at a time when their distances from a box are
+// worked out; padding past the last one lies far outside.
+constexpr int kBoxLanes = 8;
+
+int BoxBlocks(const CandidateAxes& axes) { return (axes.count + kBoxLanes - 1) / kBoxLanes; }
+
+// The kept candidates of the box, one candidate at a time: the distance of
+// each from the box's farthest point and from its nearest one, axis by axis.
+int BoxCandidatesPlain(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
+                       bool squared, std::array<uint8_t, 256>& kept) {
+  std::array<int32_t, 256> nearest;
+  int32_t holdsWholeBox = INT32_MAX;
+  for (int i = 0; i < axes.count; ++i) {
+    int32_t far = 0, near = 0;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t c = axes.along[k][i];
+      const int32_t farK = std::max(c - low[k], high[k] - c);
+      const int32_t nearK = std::max(0, std::max(low[k] - c, c - high[k]));
+      far += squared ? farK * farK : farK;
+      near += squared ? nearK * nearK : nearK;
+    }
+    nearest[i] = near;
+    holdsWholeBox = std::min(holdsWholeBox, far);
+  }
+  int count = 0;
+  for (int i = 0; i < axes.count; ++i) {
+    kept[count] = static_cast<uint8_t>(i);
+    count += nearest[i] <= holdsWholeBox ? 1 : 0;
+  }
+  return count;
 }
 
 #if HUESMITH_HAS_AVX2_PATH
@@ -136,45 +171,46 @@ HUESMITH_AVX2 void ConsiderSums(SumSearch& search, __m256i blue, __m256i green, 
 // the lowest lane with that key is the first candidate. The match stays as it
 // was when no sum passed. Keys are below 2^15, so the unsigned minimum is the
 // signed one.
-HUESMITH_AVX2 void FinishSumSearch(const SumSearch& search, const SumCandidates& candidates, int16_t limitKey,
+HUESMITH_AVX2 void FinishSumSearch(const SumSearch& search, std::span<const SumBlock> blocks, int16_t limitKey,
                                    int16_t& match) {
   const int smallest = SmallestLane(search.key);
   if (smallest >= limitKey) return;
   const __m256i holders = _mm256_cmpeq_epi16(search.key, _mm256_set1_epi16(static_cast<int16_t>(smallest)));
   const int lane = __builtin_ctz(static_cast<unsigned>(_mm256_movemask_epi8(holders))) / 2;
-  const int block = smallest & ((1 << kSumKeyShift) - 1);
-  match = candidates.index[kSumLanes * block + lane];
+  match = blocks[static_cast<std::size_t>(smallest & ((1 << kSumKeyShift) - 1))].index[lane];
 }
 
 // Two points per pass over the candidates, so that each load serves twice
 // and the two searches run side by side; an odd last point goes alone.
-__attribute__((target("avx2"))) void SumsAvx2(const SumCandidates& candidates, const SumPoints& points,
+__attribute__((target("avx2"))) void SumsAvx2(std::span<const SumBlock> blocks, const SumPoints& points,
                                               int16_t limitKey, std::span<int16_t> matches) {
+  const int blockCount = static_cast<int>(blocks.size());
   std::size_t s = 0;
   for (; s + 1 < points.count; s += 2) {
     SumSearch first = StartSumSearch(points, s, limitKey);
     SumSearch second = StartSumSearch(points, s + 1, limitKey);
-    __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < candidates.blocks; ++b) {
-      const __m256i blue = Load(candidates.blue.data() + kSumLanes * b);
-      const __m256i green = Load(candidates.green.data() + kSumLanes * b);
-      const __m256i red = Load(candidates.red.data() + kSumLanes * b);
-      ConsiderSums(first, blue, green, red, block);
-      ConsiderSums(second, blue, green, red, block);
-      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+    __m256i number = _mm256_setzero_si256();
+    for (int b = 0; b < blockCount; ++b) {
+      const SumBlock& block = blocks[static_cast<std::size_t>(b)];
+      const __m256i blue = Load(block.blue.data());
+      const __m256i green = Load(block.green.data());
+      const __m256i red = Load(block.red.data());
+      ConsiderSums(first, blue, green, red, number);
+      ConsiderSums(second, blue, green, red, number);
+      number = _mm256_add_epi16(number, _mm256_set1_epi16(1));
     }
-    FinishSumSearch(first, candidates, limitKey, matches[s]);
-    FinishSumSearch(second, candidates, limitKey, matches[s + 1]);
+    FinishSumSearch(first, blocks, limitKey, matches[s]);
+    FinishSumSearch(second, blocks, limitKey, matches[s + 1]);
   }
   if (s < points.count) {
     SumSearch last = StartSumSearch(points, s, limitKey);
-    __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < candidates.blocks; ++b) {
-      ConsiderSums(last, Load(candidates.blue.data() + kSumLanes * b), Load(candidates.green.data() + kSumLanes * b),
-                   Load(candidates.red.data() + kSumLanes * b), block);
-      block = _mm256_add_epi16(block, _mm256_set1_epi16(1));
+    __m256i number = _mm256_setzero_si256();
+    for (int b = 0; b < blockCount; ++b) {
+      const SumBlock& block = blocks[static_cast<std::size_t>(b)];
+      ConsiderSums(last, Load(block.blue.data()), Load(block.green.data()), Load(block.red.data()), number);
+      number = _mm256_add_epi16(number, _mm256_set1_epi16(1));
     }
-    FinishSumSearch(last, candidates, limitKey, matches[s]);
+    FinishSumSearch(last, blocks, limitKey, matches[s]);
   }
 }
 
@@ -191,43 +227,89 @@ HUESMITH_AVX2 SquaredSearch StartSquaredSearch(const MetricPoint& point) {
   return {_mm256_set1_epi32(pair), _mm256_set1_epi32(static_cast<uint16_t>(point[2])), _mm256_set1_epi32(INT32_MAX)};
 }
 
-HUESMITH_AVX2 void ConsiderSquares(SquaredSearch& search, __m256i pairs, __m256i thirds, __m256i block) {
+HUESMITH_AVX2 void ConsiderSquares(SquaredSearch& search, __m256i pairs, __m256i thirds, __m256i number) {
   const __m256i first = _mm256_sub_epi16(pairs, search.pair);
   const __m256i second = _mm256_sub_epi16(thirds, search.third);
   const __m256i distance = _mm256_add_epi32(_mm256_madd_epi16(first, first), _mm256_madd_epi16(second, second));
-  const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), block);
+  const __m256i key = _mm256_add_epi32(_mm256_slli_epi32(distance, kSquaredKeyShift), number);
   search.key = _mm256_min_epi32(search.key, key);
 }
 
-HUESMITH_AVX2 uint8_t FinishSquaredSearch(const SquaredSearch& search, const SquaredCandidates& candidates) {
+HUESMITH_AVX2 uint8_t FinishSquaredSearch(const SquaredSearch& search, std::span<const SquaredBlock> blocks) {
   __m256i smallest = _mm256_min_epi32(search.key, _mm256_permute2x128_si256(search.key, search.key, 1));
   smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0x4E));
   smallest = _mm256_min_epi32(smallest, _mm256_shuffle_epi32(smallest, 0xB1));
   const int key = _mm256_cvtsi256_si32(smallest);
   const int holders = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(search.key, smallest)));
   const int lane = __builtin_ctz(static_cast<unsigned>(holders));
-  return candidates.index[kSquaredLanes * (key & ((1 << kSquaredKeyShift) - 1)) + lane];
+  return blocks[static_cast<std::size_t>(key & ((1 << kSquaredKeyShift) - 1))].index[lane];
 }
 
 // Two points per pass, as for sums; an odd last point runs beside itself.
-__attribute__((target("avx2"))) void SquaresAvx2(const SquaredCandidates& candidates,
+__attribute__((target("avx2"))) void SquaresAvx2(std::span<const SquaredBlock> blocks,
                                                  std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
-  const int blocks = (candidates.count + kSquaredLanes - 1) / kSquaredLanes;
+  const int blockCount = static_cast<int>(blocks.size());
   for (std::size_t p = 0; p < points.size(); p += 2) {
     const bool pairOfPoints = p + 1 < points.size();
     SquaredSearch first = StartSquaredSearch(points[p]);
     SquaredSearch second = StartSquaredSearch(points[pairOfPoints ? p + 1 : p]);
-    __m256i block = _mm256_setzero_si256();
-    for (int b = 0; b < blocks; ++b) {
-      const __m256i pairs = Load(candidates.pairs.data() + 2 * kSquaredLanes * b);
-      const __m256i thirds = Load(candidates.thirds.data() + 2 * kSquaredLanes * b);
-      ConsiderSquares(first, pairs, thirds, block);
-      ConsiderSquares(second, pairs, thirds, block);
-      block = _mm256_add_epi32(block, _mm256_set1_epi32(1));
+    __m256i number = _mm256_setzero_si256();
+    for (int b = 0; b < blockCount; ++b) {
+      const SquaredBlock& block = blocks[static_cast<std::size_t>(b)];
+      const __m256i pairs = Load(block.pairs.data());
+      const __m256i thirds = Load(block.thirds.data());
+      ConsiderSquares(first, pairs, thirds, number);
+      ConsiderSquares(second, pairs, thirds, number);
+      number = _mm256_add_epi32(number, _mm256_set1_epi32(1));
     }
-    nearest[p] = FinishSquaredSearch(first, candidates);
-    if (pairOfPoints) nearest[p + 1] = FinishSquaredSearch(second, candidates);
+    nearest[p] = FinishSquaredSearch(first, blocks);
+    if (pairOfPoints) nearest[p + 1] = FinishSquaredSearch(second, blocks);
   }
+}
+
+// The same, eight candidates at a time; the padding past the last one lies
+// far outside, so it neither holds the box nor is kept.
+__attribute__((target("avx2"))) int BoxCandidatesAvx2(const CandidateAxes& axes, const std::array<int32_t, 3>& low,
+                                                      const std::array<int32_t, 3>& high, bool squared,
+                                                      std::array<uint8_t, 256>& kept) {
+  __m256i lows[3], highs[3];
+  for (int k = 0; k < 3; ++k) {
+    lows[k] = _mm256_set1_epi32(low[k]);
+    highs[k] = _mm256_set1_epi32(high[k]);
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const int blocks = BoxBlocks(axes);
+  alignas(32) std::array<int32_t, 256> nearest;
+  __m256i holdsWholeBox = _mm256_set1_epi32(INT32_MAX);
+  for (int b = 0; b < blocks; ++b) {
+    __m256i far = zero, near = zero;
+    for (int k = 0; k < 3; ++k) {
+      const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(axes.along[k].data() + kBoxLanes * b));
+      __m256i farK = _mm256_max_epi32(_mm256_sub_epi32(c, lows[k]), _mm256_sub_epi32(highs[k], c));
+      __m256i nearK = _mm256_max_epi32(zero, _mm256_max_epi32(_mm256_sub_epi32(lows[k], c), _mm256_sub_epi32(c, highs[k])));
+      if (squared) {
+        farK = _mm256_mullo_epi32(farK, farK);
+        nearK = _mm256_mullo_epi32(nearK, nearK);
+      }
+      far = _mm256_add_epi32(far, farK);
+      near = _mm256_add_epi32(near, nearK);
+    }
+    holdsWholeBox = _mm256_min_epi32(holdsWholeBox, far);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(nearest.data() + kBoxLanes * b), near);
+  }
+  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_permute2x128_si256(holdsWholeBox, holdsWholeBox, 1));
+  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_shuffle_epi32(holdsWholeBox, 0x4E));
+  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_shuffle_epi32(holdsWholeBox, 0xB1));
+  int count = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const __m256i near = _mm256_load_si256(reinterpret_cast<const __m256i*>(nearest.data() + kBoxLanes * b));
+    auto keep = static_cast<unsigned>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(near, holdsWholeBox)))) & 0xFFu;
+    while (keep != 0) {
+      kept[count++] = static_cast<uint8_t>(kBoxLanes * b + __builtin_ctz(keep));
+      keep &= keep - 1;
+    }
+  }
+  return count;
 }
 
 bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
@@ -258,6 +340,30 @@ EnginePath ResolvedPath(EnginePath path) {
   return path;
 }
 
+int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks) {
+  assert(gameColours.size() <= 256);
+  const int count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
+  const int blockCount = (count + kSumLanes - 1) / kSumLanes;
+  assert(blocks.size() >= static_cast<std::size_t>(blockCount));
+  for (int i = 0; i < kSumLanes * blockCount; ++i) {
+    SumBlock& block = blocks[static_cast<std::size_t>(i / kSumLanes)];
+    const int lane = i % kSumLanes;
+    if (i < count) {
+      const Colour& colour = kGamePalette[gameColours[static_cast<std::size_t>(i)]];
+      block.blue[lane] = static_cast<int16_t>(colour[kBlue] * kSumScale);
+      block.green[lane] = static_cast<int16_t>(colour[kGreen] * kSumScale);
+      block.red[lane] = static_cast<int16_t>(colour[kRed] * kSumScale);
+      block.index[lane] = gameColours[static_cast<std::size_t>(i)];
+    } else {
+      block.blue[lane] = kPaddingComponent;
+      block.green[lane] = kPaddingComponent;
+      block.red[lane] = kPaddingComponent;
+      block.index[lane] = 0;
+    }
+  }
+  return blockCount;
+}
+
 void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates) {
   std::array<uint8_t, 256> gameColours;
   int count = 0;
@@ -268,69 +374,72 @@ void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates)
 }
 
 void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates) {
-  assert(gameColours.size() <= 256);
-  const int count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
-  for (int i = 0; i < count; ++i) {
-    const Colour& colour = kGamePalette[gameColours[i]];
-    candidates.blue[i] = static_cast<int16_t>(colour[kBlue] * kSumScale);
-    candidates.green[i] = static_cast<int16_t>(colour[kGreen] * kSumScale);
-    candidates.red[i] = static_cast<int16_t>(colour[kRed] * kSumScale);
-    candidates.index[i] = gameColours[i];
-  }
-  candidates.count = count;
-  candidates.blocks = (count + kSumLanes - 1) / kSumLanes;
-  for (int i = count; i < kSumLanes * candidates.blocks; ++i) {
-    candidates.blue[i] = kPaddingComponent;
-    candidates.green[i] = kPaddingComponent;
-    candidates.red[i] = kPaddingComponent;
-    candidates.index[i] = 0;
-  }
+  candidates.count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
+  candidates.blockCount = MakeSumBlocks(gameColours, candidates.blocks);
 }
 
-void SearchSums(const SumCandidates& candidates, const SumPoints& points, int limit, std::span<int16_t> matches,
+void SearchSums(std::span<const SumBlock> blocks, const SumPoints& points, int limit, std::span<int16_t> matches,
                 EnginePath path) {
   assert(points.count <= kSearchBatch && matches.size() >= points.count);
-  assert(limit >= 1 && limit <= kAlwaysMatch);
-  if (candidates.count == 0) return;
+  assert(limit >= 1 && limit <= kAlwaysMatch && blocks.size() <= 16);
+  if (blocks.empty()) return;
   const auto limitKey = static_cast<int16_t>(limit << kSumKeyShift);
 #if HUESMITH_HAS_AVX2_PATH
   if (path == EnginePath::Avx2) {
-    SumsAvx2(candidates, points, limitKey, matches);
+    SumsAvx2(blocks, points, limitKey, matches);
     return;
   }
 #endif
   (void)path;
-  SumsPlain(candidates, points, limitKey, matches);
+  SumsPlain(blocks, points, limitKey, matches);
 }
 
-void CollectSquaredCandidates(std::span<const MetricPoint> points, std::span<const uint8_t> gameColours,
-                              SquaredCandidates& candidates) {
+int MakeSquaredBlocks(std::span<const MetricPoint> points, std::span<const uint8_t> gameColours,
+                      std::span<SquaredBlock> blocks) {
   assert(points.size() == gameColours.size() && points.size() <= 256);
   const int count = static_cast<int>(std::min<std::size_t>(points.size(), 256));
-  candidates.count = count;
-  for (int i = 0; i < count; ++i) candidates.index[i] = gameColours[i];
-  if (count == 0) return;
-  // The last candidate repeated to the end: later lanes of its own block,
-  // so it never wins over itself.
-  for (int i = 0; i < 256; ++i) {
-    const MetricPoint& point = points[static_cast<std::size_t>(std::min(i, count - 1))];
-    candidates.pairs[2 * i] = point[0];
-    candidates.pairs[2 * i + 1] = point[1];
-    candidates.thirds[2 * i] = point[2];
-    candidates.thirds[2 * i + 1] = 0;
-    if (i >= count) candidates.index[i] = candidates.index[count - 1];
+  const int blockCount = (count + kSquaredLanes - 1) / kSquaredLanes;
+  assert(blocks.size() >= static_cast<std::size_t>(blockCount));
+  for (int i = 0; i < kSquaredLanes * blockCount; ++i) {
+    // The last candidate repeated in the later lanes of its block.
+    const auto from = static_cast<std::size_t>(std::min(i, count - 1));
+    SquaredBlock& block = blocks[static_cast<std::size_t>(i / kSquaredLanes)];
+    const int lane = i % kSquaredLanes;
+    block.pairs[2 * lane] = points[from][0];
+    block.pairs[2 * lane + 1] = points[from][1];
+    block.thirds[2 * lane] = points[from][2];
+    block.thirds[2 * lane + 1] = 0;
+    block.index[lane] = gameColours[from];
   }
+  return blockCount;
 }
 
-void SearchSquared(const SquaredCandidates& candidates, std::span<const MetricPoint> points,
+void SearchSquared(std::span<const SquaredBlock> blocks, std::span<const MetricPoint> points,
                    std::span<uint8_t> nearest, EnginePath path) {
-  assert(candidates.count > 0 && nearest.size() >= points.size());
+  assert(!blocks.empty() && blocks.size() <= 32 && nearest.size() >= points.size());
 #if HUESMITH_HAS_AVX2_PATH
   if (path == EnginePath::Avx2) {
-    SquaresAvx2(candidates, points, nearest);
+    SquaresAvx2(blocks, points, nearest);
     return;
   }
 #endif
   (void)path;
-  for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = SquaredPlain(candidates, points[i]);
+  for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = SquaredPlain(blocks, points[i]);
+}
+
+void CollectCandidateAxes(std::span<const MetricPoint> points, CandidateAxes& axes) {
+  assert(points.size() <= 256);
+  axes.count = static_cast<int>(std::min<std::size_t>(points.size(), 256));
+  for (int k = 0; k < 3; ++k) {
+    for (int i = 0; i < 256; ++i) axes.along[k][i] = i < axes.count ? points[static_cast<std::size_t>(i)][k] : kFarCoordinate;
+  }
+}
+
+int CandidatesForBox(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
+                     bool squared, std::array<uint8_t, 256>& kept, EnginePath path) {
+#if HUESMITH_HAS_AVX2_PATH
+  if (path == EnginePath::Avx2) return BoxCandidatesAvx2(axes, low, high, squared, kept);
+#endif
+  (void)path;
+  return BoxCandidatesPlain(axes, low, high, squared, kept);
 }

@@ -31,22 +31,35 @@ constexpr std::size_t kSearchBatch = 256;
 // Sums of differences hold components times this.
 constexpr int kSumScale = 16;
 
-// A list of game colours (up to 256) for the sum search, in the order that
-// wins among equal sums: components times kSumScale, one array per component
-// (blue, green, red), padded to whole blocks of sixteen.
+// Sixteen candidates of the sum search, one per lane: components times
+// kSumScale and the game colour each stands for.
+struct SumBlock {
+  alignas(32) std::array<int16_t, 16> blue;
+  alignas(32) std::array<int16_t, 16> green;
+  alignas(32) std::array<int16_t, 16> red;
+  std::array<uint8_t, 16> index;
+};
+
+// The listed game colours (at most 256), in the list's order, which wins
+// among equal sums, as (count + 15) / 16 blocks, the last one padded with
+// candidates that never win. Returns the number of blocks.
+int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks);
+
+// A whole list of game colours for the sum search.
 struct SumCandidates {
-  alignas(32) std::array<int16_t, 256> blue;
-  alignas(32) std::array<int16_t, 256> green;
-  alignas(32) std::array<int16_t, 256> red;
-  std::array<uint8_t, 256> index;  // the game colour of each candidate
-  int count;                       // candidates
-  int blocks;                      // blocks of sixteen, the last one padded
+  std::array<SumBlock, 16> blocks;
+  int count;       // candidates
+  int blockCount;  // blocks in use
 };
 
 // The game colours whose flag is not 0, ascending.
 void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates);
 // The listed game colours, in the list's order.
 void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates);
+// The blocks in use.
+inline std::span<const SumBlock> BlocksOf(const SumCandidates& candidates) {
+  return {candidates.blocks.data(), static_cast<std::size_t>(candidates.blockCount)};
+}
 
 // Up to kSearchBatch points of components 0..255 (blue, green, red) times kSumScale.
 struct SumPoints {
@@ -61,31 +74,53 @@ struct SumPoints {
 constexpr int kEditorSumLimit = 765;
 constexpr int kAlwaysMatch = 766;
 
-// For each point, the first candidate with the smallest sum of differences,
-// when that sum is below limit (1..kAlwaysMatch): matches[i] becomes its game
-// colour, and keeps its value when there is none. matches holds as many
-// entries as points. path is Plain or Avx2 (see ResolvedPath).
-void SearchSums(const SumCandidates& candidates, const SumPoints& points, int limit, std::span<int16_t> matches,
+// For each point, the first candidate of the blocks (at most 16) with the
+// smallest sum of differences, when that sum is below limit
+// (1..kAlwaysMatch): matches[i] becomes its game colour, and keeps its value
+// when there is none. matches holds as many entries as points. path is Plain
+// or Avx2 (see ResolvedPath).
+void SearchSums(std::span<const SumBlock> blocks, const SumPoints& points, int limit, std::span<int16_t> matches,
                 EnginePath path);
 
-// A list of game colours (up to 256) for the squared search, as points of a
-// metric whose coordinates differ by less than 2^15 and whose squared
-// distances stay below 2^26 (palette/colour_metric.h's bounds): eight
-// candidates a block, the first two coordinates side by side and the third
-// beside a 0, padded to whole blocks with the last candidate.
-struct SquaredCandidates {
-  alignas(32) std::array<int16_t, 512> pairs;
-  alignas(32) std::array<int16_t, 512> thirds;
-  std::array<uint8_t, 256> index;  // the game colour of each candidate
+// Eight candidates of the squared search, as points of a metric whose
+// coordinates differ by less than 2^15 and whose squared distances stay below
+// 2^26 (palette/colour_metric.h's bounds): the first two coordinates side by
+// side, the third beside a 0, and the game colour each stands for.
+struct SquaredBlock {
+  alignas(32) std::array<int16_t, 16> pairs;
+  alignas(32) std::array<int16_t, 16> thirds;
+  std::array<uint8_t, 8> index;
+};
+
+// The candidates' points and game colours (at most 256), in the list's
+// order, as (count + 7) / 8 blocks, the last one padded with the last
+// candidate (which never wins over itself). Returns the number of blocks.
+int MakeSquaredBlocks(std::span<const MetricPoint> points, std::span<const uint8_t> gameColours,
+                      std::span<SquaredBlock> blocks);
+
+// For each point (within the bounds above), the game colour of the first
+// candidate of the blocks (at least one, at most 32) with the smallest
+// squared distance. nearest holds as many entries as points.
+void SearchSquared(std::span<const SquaredBlock> blocks, std::span<const MetricPoint> points,
+                   std::span<uint8_t> nearest, EnginePath path);
+
+// Candidate points one array per axis, for finding which of them can be
+// nearest to some point of a box; padded to 256 with points far outside
+// every metric's bounds.
+struct CandidateAxes {
+  alignas(32) std::array<std::array<int32_t, 256>, 3> along;
   int count;
 };
 
-// The candidates' points and game colours, in the list's order; count at most 256.
-void CollectSquaredCandidates(std::span<const MetricPoint> points, std::span<const uint8_t> gameColours,
-                              SquaredCandidates& candidates);
+// The points of the list (at most 256), in its order.
+void CollectCandidateAxes(std::span<const MetricPoint> points, CandidateAxes& axes);
 
-// For each point (within the bounds above), the game colour of the first
-// candidate with the smallest squared distance; at least one candidate.
-// nearest holds as many entries as points.
-void SearchSquared(const SquaredCandidates& candidates, std::span<const MetricPoint> points,
-                   std::span<uint8_t> nearest, EnginePath path);
+// The positions (ascending) of the candidates that can be nearest to a point
+// of the box low..high (within the bounds of palette/colour_metric.h) by sum
+// of differences or, when squared, by squared distance: those whose distance
+// from the box is at most the smallest distance within which one candidate
+// holds the whole box. Every other candidate is farther from each point of
+// the box than that one, so a search over the kept ones alone makes the same
+// choice, ties included. Returns how many were kept.
+int CandidatesForBox(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
+                     bool squared, std::array<uint8_t, 256>& kept, EnginePath path);

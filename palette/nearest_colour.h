@@ -2,11 +2,18 @@
 // colours at once or for one point at a time. Pure.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "palette/colour_metric.h"
 #include "palette/colour_search.h"
+
+// From this many colours on, NearestColours by squared RGB distance searches
+// cube by cube: the same choices, found faster (bench/search_bench.cpp). By
+// the sum and by OKLab the search by cubes gains too little, and they always
+// search every candidate.
+constexpr std::size_t kCellSearchFrom = 16384;
 
 // The allowed game colours as points of one metric, laid out for the
 // searches. Made once, then used for any number of searches.
@@ -16,8 +23,15 @@ struct GameCandidates {
   int count = 0;                        // allowed game colours
   std::array<uint8_t, 256> index{};     // the game colour of each candidate, ascending
   std::array<MetricPoint, 256> points{};
-  SumCandidates sums{};                 // for the sum metric
-  SquaredCandidates squares{};          // for the others
+  // The candidates laid out for the metric's search: blocks of the sum
+  // search for the sum metric, of the squared search for the others.
+  std::array<SumBlock, 16> sumBlocks{};
+  std::array<SquaredBlock, 32> squaredBlocks{};
+  int blockCount = 0;
+  // NearestColours of at least this many colours searches cube by cube
+  // (kCellSearchFrom for the RGB metric, never for the others); tests and
+  // benchmarks may set it to take either way.
+  std::size_t cellSearchFrom = SIZE_MAX;
 };
 
 // The game colours whose flag is not 0, as points of the metric. A path that

@@ -1,0 +1,33 @@
+// The pictures and colour sets the colour benchmarks share, made once by
+// fixed formulas (and the bundled samples, read from the build).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/image.h"
+#include "palette/game_palette.h"
+
+constexpr uint32_t kBenchSide = 256;
+
+// The texture preset (F5): rows 0-13.
+ColourFlags TextureRows();
+// Photo-like art: smooth colour fields with grain, 256 x 256, 62,840
+// distinct colours.
+const Image& PhotoLikePicture();
+// A smooth gradient, 256 x 256: red across, green down, blue falling along
+// the diagonal; every pixel a colour of its own.
+const Image& GradientPicture();
+// The distinct colours (0xRRGGBB) of a picture, in order of first sight.
+std::vector<uint32_t> DistinctColoursOf(const Image& picture);
+// 65,536 distinct colours spread over the whole cube.
+const std::vector<uint32_t>& SpreadColours();
+
+// A named picture palette of 256 colours, as the editor holds it.
+struct NamedPalette {
+  std::string name;
+  Palette palette;
+};
+// The bundled samples' palettes (BRICKS, SKIN, TILE), a 256-step gradient
+// palette, and a random one.
+const std::vector<NamedPalette>& EditorPalettes();
