@@ -7,7 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <map>
 #include <unordered_set>
+#include <utility>
 
 #include "bmp/bmp_decode.h"
 
@@ -21,7 +23,7 @@ Image BlankPicture() {
   return made;
 }
 
-Palette SamplePalette(const std::string& name) {
+Picture DecodedSample(const std::string& name) {
   std::ifstream file(std::string(HUESMITH_SAMPLES_DIR) + "/" + name, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const BmpDecoding decoded = DecodeBmp(bytes, false);
@@ -29,8 +31,10 @@ Palette SamplePalette(const std::string& name) {
     std::fprintf(stderr, "cannot read the sample %s in %s\n", name.c_str(), HUESMITH_SAMPLES_DIR);
     std::exit(1);
   }
-  return decoded.picture.palette;
+  return decoded.picture;
 }
+
+Palette SamplePalette(const std::string& name) { return DecodedSample(name).palette; }
 
 }  // namespace
 
@@ -98,6 +102,28 @@ const std::vector<uint32_t>& SpreadColours() {
     return made;
   }();
   return colours;
+}
+
+const Image& SamplePicture(const std::string& name) {
+  static std::map<std::string, Image> pictures;
+  const auto held = pictures.find(name);
+  if (held != pictures.end()) return held->second;
+  const Picture decoded = DecodedSample(name);
+  Image image;
+  image.width = decoded.width;
+  image.height = decoded.height;
+  for (const Colour& colour : decoded.palette) {
+    image.palette.push_back({static_cast<uint8_t>(colour[kRed]), static_cast<uint8_t>(colour[kGreen]),
+                             static_cast<uint8_t>(colour[kBlue]), 255});
+  }
+  for (uint32_t y = 1; y <= decoded.height; ++y) {
+    for (uint32_t x = 1; x <= decoded.width; ++x) {
+      const uint8_t index = PixelAt(decoded, x, y);
+      image.indices.push_back(index);
+      image.rgba.insert(image.rgba.end(), image.palette[index].begin(), image.palette[index].end());
+    }
+  }
+  return pictures.emplace(name, std::move(image)).first->second;
 }
 
 const std::vector<NamedPalette>& EditorPalettes() {

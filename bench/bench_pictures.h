@@ -23,6 +23,10 @@ std::vector<uint32_t> DistinctColoursOf(const Image& picture);
 // 65,536 distinct colours spread over the whole cube.
 const std::vector<uint32_t>& SpreadColours();
 
+// A bundled sample (BRICKS.BMP, SKIN.BMP, TILE.BMP) as the converter reads it:
+// its colours, palette and indices.
+const Image& SamplePicture(const std::string& name);
+
 // A named picture palette of 256 colours, as the editor holds it.
 struct NamedPalette {
   std::string name;

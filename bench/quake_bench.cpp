@@ -111,12 +111,51 @@ void BM_MipLevels(benchmark::State& state) {
 }
 BENCHMARK(BM_MipLevels)->Unit(benchmark::kMicrosecond);
 
-void BM_ChooseBrightnessSum(benchmark::State& state) {
-  const SourcePixels source = PictureSource();
-  const ColourChoice choice = Choice(ColourMetric::Sum);
-  for (auto _ : state) benchmark::DoNotOptimize(ChooseBrightness(source, choice, ColourMetric::Sum));
-  state.SetItemsProcessed(state.iterations() * kBenchSide * kBenchSide);
+// The brightness search: its cost, and what it chooses. Counters: the
+// brightness chosen, its mean undone error, and the mean error unshifted.
+SourcePixels SourceOfImage(const Image& image) {
+  return {image.width, image.height, image.rgba, image.palette, image.indices, {}};
 }
-BENCHMARK(BM_ChooseBrightnessSum)->Unit(benchmark::kMillisecond);
+
+const Image& BrightnessPicture(int picture) {
+  switch (picture) {
+    case 0: return SamplePicture("BRICKS.BMP");
+    case 1: return SamplePicture("SKIN.BMP");
+    case 2: return SamplePicture("TILE.BMP");
+    case 3: return PhotoLikePicture();
+    default: return GradientPicture();
+  }
+}
+
+void BM_ChooseBrightness(benchmark::State& state, int picture, ColourMetric metric) {
+  const Image& image = BrightnessPicture(picture);
+  const SourcePixels source = SourceOfImage(image);
+  ColourChoice choice = Choice(metric);
+  if (picture == 1) {
+    // The skin preset: no shirt, pants or fullbright rows.
+    for (const int row : {1, 6, 14, 15}) {
+      for (int i = 0; i < 16; ++i) choice.allowed[16 * row + i] = 0;
+    }
+  }
+  BrightnessChoice found;
+  for (auto _ : state) {
+    found = ChooseBrightness(source, choice, metric);
+    benchmark::DoNotOptimize(found);
+  }
+  choice.brightness = 0;
+  state.counters["brightness"] = found.brightness;
+  state.counters["error"] = found.meanError;
+  state.counters["error_at_0"] = MeanColourError(source, MatchPicture(source, choice), choice, metric);
+  state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+#define HUESMITH_BRIGHTNESS_PICTURES(metricName, metric)                                                     \
+  BENCHMARK_CAPTURE(BM_ChooseBrightness, bricks_##metricName, 0, metric)->Unit(benchmark::kMillisecond);   \
+  BENCHMARK_CAPTURE(BM_ChooseBrightness, skin_##metricName, 1, metric)->Unit(benchmark::kMillisecond);     \
+  BENCHMARK_CAPTURE(BM_ChooseBrightness, tile_##metricName, 2, metric)->Unit(benchmark::kMillisecond);     \
+  BENCHMARK_CAPTURE(BM_ChooseBrightness, photo_##metricName, 3, metric)->Unit(benchmark::kMillisecond);    \
+  BENCHMARK_CAPTURE(BM_ChooseBrightness, gradient_##metricName, 4, metric)->Unit(benchmark::kMillisecond)
+HUESMITH_BRIGHTNESS_PICTURES(sum, ColourMetric::Sum);
+HUESMITH_BRIGHTNESS_PICTURES(rgb, ColourMetric::Rgb);
+HUESMITH_BRIGHTNESS_PICTURES(perceptual, ColourMetric::Perceptual);
 
 }  // namespace

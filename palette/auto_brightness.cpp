@@ -1,31 +1,50 @@
 // The brightness search.
 //
 // Only the pixels that are matched change with the brightness; see-through
-// pixels do not count, and kept pixels count with no error (their colour is
-// the game colour they keep). Each distinct colour is matched once per
-// brightness and weighted by its pixels. Equal conversions add the same
-// errors in the same order, so they give equal means; with the sum and RGB
-// metrics every error is whole and the sums are exact (below 2^53).
+// pixels do not count, and kept pixels count with no error (they keep their
+// colour exactly). Each distinct colour is matched once per brightness and
+// weighted by its pixels, which gives the mean over the pixels exactly.
+// Equal conversions add the same errors in the same order, so they give
+// equal means.
 #include "palette/auto_brightness.h"
 
 #include <cstdlib>
 
 #include "palette/nearest_colour.h"
 
-BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, ColourMetric errorMetric, EnginePath path) {
+namespace {
+
+// The game colours with the shift undone, as real points of the metric.
+std::array<RealPoint, 256> UndoneGameColours(ColourMetric metric, int brightness) {
+  const double scale = 100.0 / (100 + brightness);
+  std::array<RealPoint, 256> undone;
+  for (int g = 0; g < 256; ++g) {
+    const uint32_t rgb = GameRgb(g);
+    undone[g] = RealPointOf(metric, {RedOf(rgb) * scale, GreenOf(rgb) * scale, BlueOf(rgb) * scale});
+  }
+  return undone;
+}
+
+RealPoint RealPointOfRgb(ColourMetric metric, uint32_t rgb) {
+  return RealPointOf(metric, {static_cast<double>(RedOf(rgb)), static_cast<double>(GreenOf(rgb)),
+                              static_cast<double>(BlueOf(rgb))});
+}
+
+}  // namespace
+
+BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice& choice, ColourMetric errorMetric,
+                                  EnginePath path) {
   const PictureColours colours = CollectColours(source, choice);
   const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
   std::size_t counted = 0;
   for (std::size_t p = 0; p < pixels; ++p) counted += KindOf(source, choice, p) != kSeeThroughPixel ? 1 : 0;
 
-  std::array<MetricPoint, 256> gamePoints;
-  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(errorMetric, GameRgb(g));
   // The matched distinct colours of each kind, their weights and their
   // points in the error's metric.
   struct KindColours {
     std::vector<uint32_t> rgb;
     std::vector<double> weight;
-    std::vector<MetricPoint> points;
+    std::vector<RealPoint> points;
   };
   std::array<KindColours, 2> kinds;
   for (std::size_t i = 0; i < colours.table.colours.size(); ++i) {
@@ -34,7 +53,7 @@ BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice
     KindColours& kind = kinds[(key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel];
     kind.rgb.push_back(key & ~kGlowKeyBit);
     kind.weight.push_back(colours.table.counts[i]);
-    kind.points.push_back(PointOf(errorMetric, key & ~kGlowKeyBit));
+    kind.points.push_back(RealPointOfRgb(errorMetric, key & ~kGlowKeyBit));
   }
   std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
@@ -46,13 +65,14 @@ BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice
   std::vector<uint8_t> nearest;
   for (int brightness = kLowestAutoBrightness; brightness <= kHighestAutoBrightness;
        brightness += kAutoBrightnessStep) {
+    const std::array<RealPoint, 256> undone = UndoneGameColours(errorMetric, brightness);
     double total = 0;
     for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
       const KindColours& these = kinds[kind];
       nearest.resize(these.rgb.size());
       NearestColours(candidates[kind], brightness, these.rgb, nearest);
       for (std::size_t i = 0; i < these.rgb.size(); ++i) {
-        total += these.weight[i] * ColourError(errorMetric, these.points[i], gamePoints[nearest[i]]);
+        total += these.weight[i] * RealColourError(errorMetric, these.points[i], undone[nearest[i]]);
       }
     }
     const double mean = counted == 0 ? 0.0 : total / static_cast<double>(counted);

@@ -62,6 +62,12 @@ int16_t Scaled(double coordinate) {
 
 int32_t Square(int32_t value) { return value * value; }
 
+// Linear light of a real sRGB component on the 0..255 scale.
+double LinearFromLevel(double level) {
+  const double encoded = level / 255;
+  return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
 }  // namespace
 
 uint32_t GameRgb(int g) {
@@ -84,4 +90,18 @@ double ColourError(ColourMetric metric, const MetricPoint& a, const MetricPoint&
   const int32_t distance = PointDistance(metric, a, b);
   if (metric == ColourMetric::Perceptual) return std::sqrt(static_cast<double>(distance)) / kOklabScale;
   return distance;
+}
+
+RealPoint RealPointOf(ColourMetric metric, const RealPoint& rgb) {
+  if (metric != ColourMetric::Perceptual) return rgb;
+  return Oklab(LinearFromLevel(rgb[0]), LinearFromLevel(rgb[1]), LinearFromLevel(rgb[2]));
+}
+
+double RealColourError(ColourMetric metric, const RealPoint& a, const RealPoint& b) {
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    const double difference = a[k] - b[k];
+    sum += metric == ColourMetric::Sum ? std::abs(difference) : difference * difference;
+  }
+  return metric == ColourMetric::Perceptual ? std::sqrt(sum) : sum;
 }

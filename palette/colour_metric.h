@@ -72,3 +72,13 @@ int32_t PointDistance(ColourMetric metric, const MetricPoint& a, const MetricPoi
 // (0..765), the squared RGB distance (0..195075), or the OKLab distance (not
 // squared; 0 to about 1).
 double ColourError(ColourMetric metric, const MetricPoint& a, const MetricPoint& b);
+
+// A colour of real sRGB components on the 0..255 scale (beyond it the
+// curves go on) as a real point of the metric: red, green, blue as they are,
+// or OKLab coordinates (not scaled).
+using RealPoint = std::array<double, 3>;
+RealPoint RealPointOf(ColourMetric metric, const RealPoint& rgb);
+// The error between two real points in the metric's own units, as
+// ColourError measures it: the sum of differences, the squared RGB distance,
+// or the OKLab distance.
+double RealColourError(ColourMetric metric, const RealPoint& a, const RealPoint& b);

@@ -22,8 +22,21 @@ std::size_t PixelCount(const SourcePixels& source) {
 
 }  // namespace
 
+bool HoldsGameSeeThrough(const SourcePixels& source) {
+  if (source.palette.size() <= kSeeThroughIndex) return false;
+  const auto& entry = source.palette[kSeeThroughIndex];
+  return PackRgb(entry[0], entry[1], entry[2]) == GameRgb(kSeeThroughIndex);
+}
+
 PixelKind KindOf(const SourcePixels& source, const ColourChoice& choice, std::size_t pixel) {
-  if (choice.seeThrough && source.rgba[4 * pixel + 3] < kOpaqueAlpha) return kSeeThroughPixel;
+  if (choice.seeThrough) {
+    if (source.rgba[4 * pixel + 3] < kOpaqueAlpha) return kSeeThroughPixel;
+    // A picture in the game palette already marks its see-through pixels by index.
+    if (choice.keepExact && !source.indices.empty() && source.indices[pixel] == kSeeThroughIndex &&
+        HoldsGameSeeThrough(source)) {
+      return kSeeThroughPixel;
+    }
+  }
   if (!source.glow.empty() && source.glow[pixel] != 0) return kGlowPixel;
   return kOrdinaryPixel;
 }

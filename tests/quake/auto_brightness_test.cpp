@@ -1,6 +1,6 @@
 // The brightness search: the same choice and mean error as converting the
-// picture at every brightness and comparing, the tie rule, and what it finds
-// when the error is measured in the matching metric itself.
+// picture at every brightness and comparing with the shift undone, the tie
+// rule, and what it finds.
 #include "palette/auto_brightness.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +13,28 @@
 
 namespace {
 
-// Every brightness converted whole and measured, the plain way.
+// Every brightness converted whole and measured pixel by pixel, the plain
+// way: each matched pixel's game colour scaled back by 100 / (100 + b) and
+// compared with the pixel; kept pixels (their colour exactly) count 0.
 BrightnessChoice LiteralChoice(const SourcePixels& source, ColourChoice choice, ColourMetric errorMetric) {
   BrightnessChoice best;
   bool first = true;
-  for (int brightness = -100; brightness <= 100; brightness += 5) {
+  for (int brightness = -95; brightness <= 100; brightness += 5) {
     choice.brightness = brightness;
-    const double error = MeanColourError(source, MatchPicture(source, choice), choice, errorMetric);
+    const std::vector<uint8_t> indices = MatchPicture(source, choice);
+    double total = 0;
+    int counted = 0;
+    for (std::size_t p = 0; p < indices.size(); ++p) {
+      if (choice.seeThrough && source.rgba[4 * p + 3] < 128) continue;
+      ++counted;
+      const uint32_t rgb = PackRgb(source.rgba[4 * p], source.rgba[4 * p + 1], source.rgba[4 * p + 2]);
+      const uint32_t game = GameRgb(indices[p]);
+      if (choice.keepExact && game == rgb) continue;
+      const double scale = 100.0 / (100 + brightness);
+      total += RealColourError(errorMetric, RealPointOf(errorMetric, {1.0 * RedOf(rgb), 1.0 * GreenOf(rgb), 1.0 * BlueOf(rgb)}),
+                               RealPointOf(errorMetric, {RedOf(game) * scale, GreenOf(game) * scale, BlueOf(game) * scale}));
+    }
+    const double error = counted == 0 ? 0 : total / counted;
     if (first || error < best.meanError || (error == best.meanError && std::abs(brightness) < std::abs(best.brightness))) {
       best = {brightness, error};
       first = false;
@@ -58,41 +73,39 @@ TEST(AutoBrightness, ChoosesAsConvertingAtEveryBrightnessDoes) {
         const BrightnessChoice literal = LiteralChoice(SourceOf(picture, glow), choice, errorMetric);
         EXPECT_EQ(found.brightness, literal.brightness) << MetricName(metric) << " measured " << MetricName(errorMetric);
         EXPECT_NEAR(found.meanError, literal.meanError, 1e-9 * literal.meanError);
-        // Measured in the metric it matches by, the unshifted colours are
-        // already the nearest: no shift can do better than 0.
-        if (errorMetric == metric) {
-          EXPECT_EQ(found.brightness, 0) << MetricName(metric);
-        }
       }
     }
   }
 }
 
-TEST(AutoBrightness, MatchingBySumsAndMeasuringPerceptuallyCanFindAShift) {
-  // A field from green to red over a little blue: the sums send some of its
-  // colours where a brighter shift, seen perceptually, does better.
-  const Image picture = MakePicture(48, 32, [](uint32_t x, uint32_t y) {
-    return 0xFF000000 | PackRgb(static_cast<uint8_t>(230 * x / 48), static_cast<uint8_t>(40 + 100 * y / 32), 20);
+TEST(AutoBrightness, PicksTheShiftThatUndoesADarkenedPicture) {
+  // Every texture colour at half its brightness: doubled, each lands on (or
+  // next to) its game colour again, which halved is the pixel; unshifted, the
+  // dark colours fall between the game's.
+  const Image picture = MakePicture(16, 14, [](uint32_t x, uint32_t y) {
+    const uint32_t rgb = GameRgb(static_cast<int>(16 * y + x));
+    return 0xFF000000 | PackRgb(RedOf(rgb) / 2, GreenOf(rgb) / 2, BlueOf(rgb) / 2);
   });
   ColourChoice choice;
   choice.allowed = PresetRows()[0].allowed;
-  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, ColourMetric::Perceptual);
-  EXPECT_NE(found.brightness, 0);
-  choice.brightness = found.brightness;
-  const double shifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice), choice, ColourMetric::Perceptual);
-  choice.brightness = 0;
-  const double unshifted = MeanColourError(SourceOf(picture), MatchPicture(SourceOf(picture), choice), choice, ColourMetric::Perceptual);
-  EXPECT_LT(shifted, unshifted);
-  EXPECT_DOUBLE_EQ(found.meanError, shifted);
+  for (const ColourMetric metric : kAllMetrics) {
+    choice.metric = metric;
+    const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, metric);
+    EXPECT_EQ(found.brightness, 100) << MetricName(metric);
+    const BrightnessChoice literal = LiteralChoice(SourceOf(picture), choice, metric);
+    EXPECT_EQ(literal.brightness, 100);
+  }
 }
 
 TEST(AutoBrightness, EqualErrorsGoToTheBrightnessNearestZero) {
-  // One allowed colour: every brightness gives the same picture.
-  const Image picture = PhotoLike(8, 8, 1);
+  // Every pixel keeps its game colour: every error is 0.
+  const Image kept = MakePicture(16, 4, [](uint32_t x, uint32_t y) { return 0xFF000000 | GameRgb(static_cast<int>(16 * y + x)); });
   ColourChoice choice;
-  choice.allowed[37] = 1;
-  const BrightnessChoice found = ChooseBrightness(SourceOf(picture), choice, ColourMetric::Rgb);
-  EXPECT_EQ(found.brightness, 0);
+  choice.allowed = PresetRows()[0].allowed;
+  choice.keepExact = true;
+  const BrightnessChoice exact = ChooseBrightness(SourceOf(kept), choice, ColourMetric::Rgb);
+  EXPECT_EQ(exact.brightness, 0);
+  EXPECT_EQ(exact.meanError, 0);
   // Only see-through pixels: nothing to measure, every error 0.
   const Image clear = MakePicture(4, 4, [](uint32_t, uint32_t) { return 0x00808080u; });
   choice.seeThrough = true;

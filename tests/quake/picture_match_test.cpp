@@ -141,6 +141,31 @@ TEST(PictureMatch, SeeThroughPixelsBecome255AndNoOtherPixelDoes) {
   EXPECT_EQ(opaque, (std::vector<uint8_t>{255, 255, 255, 255, 254, 254, 254, 254}));
 }
 
+TEST(PictureMatch, ASeeThroughTextureFromTheGameComesBackUnchanged) {
+  // Every game colour stored by its index, 255 standing for see-through:
+  // with see-through and keep-exact on, every index comes back as it was.
+  const Image picture = AllGameColours(true);
+  ColourChoice choice;
+  choice.allowed = RowsAllowed({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
+  choice.seeThrough = true;
+  choice.keepExact = true;
+  std::vector<uint8_t> identity(256);
+  for (int g = 0; g < 256; ++g) identity[g] = static_cast<uint8_t>(g);
+  EXPECT_EQ(MatchPicture(SourceOf(picture), choice), identity);
+  EXPECT_EQ(KindOf(SourceOf(picture), choice, 255), kSeeThroughPixel);
+  // Without keep-exact, or with another colour at 255 in the source's
+  // palette, index 255 is a colour like another and 255 is never chosen.
+  for (const bool otherColour : {false, true}) {
+    Image other = picture;
+    choice.keepExact = otherColour;
+    if (otherColour) other.palette[255] = {1, 2, 3, 255};
+    if (otherColour) std::copy(other.palette[255].begin(), other.palette[255].end(), other.rgba.begin() + 4 * 255);
+    const std::vector<uint8_t> indices = MatchPicture(SourceOf(other), choice);
+    EXPECT_NE(indices[255], 255) << otherColour;
+    EXPECT_EQ(KindOf(SourceOf(other), choice, 255), kOrdinaryPixel);
+  }
+}
+
 TEST(PictureMatch, GlowMaskGivesTheGlowColoursToThePixelsThatAreNotBlackInIt) {
   const Image mask = MakePicture(3, 1, [](uint32_t x, uint32_t) -> uint32_t {
     const uint32_t colours[] = {0xFF000000, 0xFF010000, 0x00000001};  // black; not black; not black though clear
