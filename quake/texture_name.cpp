@@ -54,7 +54,10 @@ std::vector<std::string> UniqueTextureNames(std::span<const std::string> paths) 
   for (std::string& name : names) {
     if (used.insert(name).second) continue;
     for (int number = 1;; ++number) {
-      const std::string suffix = "~" + std::to_string(number);
+      // Built piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about a
+      // literal + std::string.
+      std::string suffix(1, '~');
+      suffix += std::to_string(number);
       const std::string made = name.substr(0, kMaxTextureName - suffix.size()) + suffix;
       if (taken.insert(made).second) {
         used.insert(made);
