@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <map>
-#include <unordered_set>
+#include <random>
 #include <utility>
 
 #include "bmp/bmp_decode.h"
@@ -33,8 +32,6 @@ Picture DecodedSample(const std::string& name) {
   }
   return decoded.picture;
 }
-
-Palette SamplePalette(const std::string& name) { return DecodedSample(name).palette; }
 
 }  // namespace
 
@@ -83,17 +80,6 @@ const Image& GradientPicture() {
   return picture;
 }
 
-std::vector<uint32_t> DistinctColoursOf(const Image& picture) {
-  std::vector<uint32_t> colours;
-  std::unordered_set<uint32_t> seen;
-  for (std::size_t p = 0; p + 3 < picture.rgba.size(); p += 4) {
-    const uint32_t rgb = static_cast<uint32_t>(picture.rgba[p]) << 16 | static_cast<uint32_t>(picture.rgba[p + 1]) << 8 |
-                         picture.rgba[p + 2];
-    if (seen.insert(rgb).second) colours.push_back(rgb);
-  }
-  return colours;
-}
-
 const std::vector<uint32_t>& SpreadColours() {
   // An odd multiplier is one to one on 24-bit numbers.
   static const std::vector<uint32_t> colours = [] {
@@ -124,24 +110,4 @@ const Image& SamplePicture(const std::string& name) {
     }
   }
   return pictures.emplace(name, std::move(image)).first->second;
-}
-
-const std::vector<NamedPalette>& EditorPalettes() {
-  static const std::vector<NamedPalette> palettes = [] {
-    std::vector<NamedPalette> made;
-    for (const char* name : {"BRICKS.BMP", "SKIN.BMP", "TILE.BMP"}) made.push_back({name, SamplePalette(name)});
-    Palette gradient;
-    for (int i = 0; i < 256; ++i) {
-      gradient[i] = {static_cast<int16_t>(255 - i), static_cast<int16_t>(i / 2 + 64), static_cast<int16_t>(i)};
-    }
-    made.push_back({"gradient", gradient});
-    Palette scattered;
-    std::mt19937 random(2024);
-    for (auto& colour : scattered) {
-      for (auto& component : colour) component = static_cast<int16_t>(random() % 256);
-    }
-    made.push_back({"random", scattered});
-    return made;
-  }();
-  return palettes;
 }

@@ -18,20 +18,9 @@ const Image& PhotoLikePicture();
 // A smooth gradient, 256 x 256: red across, green down, blue falling along
 // the diagonal; every pixel a colour of its own.
 const Image& GradientPicture();
-// The distinct colours (0xRRGGBB) of a picture, in order of first sight.
-std::vector<uint32_t> DistinctColoursOf(const Image& picture);
 // 65,536 distinct colours spread over the whole cube.
 const std::vector<uint32_t>& SpreadColours();
 
 // A bundled sample (BRICKS.BMP, SKIN.BMP, TILE.BMP) as the converter reads it:
 // its colours, palette and indices.
 const Image& SamplePicture(const std::string& name);
-
-// A named picture palette of 256 colours, as the editor holds it.
-struct NamedPalette {
-  std::string name;
-  Palette palette;
-};
-// The bundled samples' palettes (BRICKS, SKIN, TILE), a 256-step gradient
-// palette, and a random one.
-const std::vector<NamedPalette>& EditorPalettes();

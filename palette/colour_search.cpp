@@ -101,42 +101,6 @@ uint8_t SquaredPlain(std::span<const SquaredBlock> blocks, const MetricPoint& po
   return blocks[static_cast<std::size_t>(*smallest & ((1 << kSquaredKeyShift) - 1))].index[lane];
 }
 
-// Far outside every metric's bounds, and small enough that three squared
-// distances from it stay within 32 bits.
-constexpr int32_t kFarCoordinate = 1 << 14;
-
-// Candidates are taken eight at a time when their distances from a box are
-// worked out; padding past the last one lies far outside.
-constexpr int kBoxLanes = 8;
-
-int BoxBlocks(const CandidateAxes& axes) { return (axes.count + kBoxLanes - 1) / kBoxLanes; }
-
-// The kept candidates of the box, one candidate at a time: the distance of
-// each from the box's farthest point and from its nearest one, axis by axis.
-int BoxCandidatesPlain(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
-                       bool squared, std::array<uint8_t, 256>& kept) {
-  std::array<int32_t, 256> nearest;
-  int32_t holdsWholeBox = INT32_MAX;
-  for (int i = 0; i < axes.count; ++i) {
-    int32_t far = 0, near = 0;
-    for (int k = 0; k < 3; ++k) {
-      const int32_t c = axes.along[k][i];
-      const int32_t farK = std::max(c - low[k], high[k] - c);
-      const int32_t nearK = std::max(0, std::max(low[k] - c, c - high[k]));
-      far += squared ? farK * farK : farK;
-      near += squared ? nearK * nearK : nearK;
-    }
-    nearest[i] = near;
-    holdsWholeBox = std::min(holdsWholeBox, far);
-  }
-  int count = 0;
-  for (int i = 0; i < axes.count; ++i) {
-    kept[count] = static_cast<uint8_t>(i);
-    count += nearest[i] <= holdsWholeBox ? 1 : 0;
-  }
-  return count;
-}
-
 #if HUESMITH_HAS_AVX2_PATH
 
 #define HUESMITH_AVX2 __attribute__((target("avx2"), always_inline)) inline
@@ -267,51 +231,6 @@ __attribute__((target("avx2"))) void SquaresAvx2(std::span<const SquaredBlock> b
   }
 }
 
-// The same, eight candidates at a time; the padding past the last one lies
-// far outside, so it neither holds the box nor is kept.
-__attribute__((target("avx2"))) int BoxCandidatesAvx2(const CandidateAxes& axes, const std::array<int32_t, 3>& low,
-                                                      const std::array<int32_t, 3>& high, bool squared,
-                                                      std::array<uint8_t, 256>& kept) {
-  __m256i lows[3], highs[3];
-  for (int k = 0; k < 3; ++k) {
-    lows[k] = _mm256_set1_epi32(low[k]);
-    highs[k] = _mm256_set1_epi32(high[k]);
-  }
-  const __m256i zero = _mm256_setzero_si256();
-  const int blocks = BoxBlocks(axes);
-  alignas(32) std::array<int32_t, 256> nearest;
-  __m256i holdsWholeBox = _mm256_set1_epi32(INT32_MAX);
-  for (int b = 0; b < blocks; ++b) {
-    __m256i far = zero, near = zero;
-    for (int k = 0; k < 3; ++k) {
-      const __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(axes.along[k].data() + kBoxLanes * b));
-      __m256i farK = _mm256_max_epi32(_mm256_sub_epi32(c, lows[k]), _mm256_sub_epi32(highs[k], c));
-      __m256i nearK = _mm256_max_epi32(zero, _mm256_max_epi32(_mm256_sub_epi32(lows[k], c), _mm256_sub_epi32(c, highs[k])));
-      if (squared) {
-        farK = _mm256_mullo_epi32(farK, farK);
-        nearK = _mm256_mullo_epi32(nearK, nearK);
-      }
-      far = _mm256_add_epi32(far, farK);
-      near = _mm256_add_epi32(near, nearK);
-    }
-    holdsWholeBox = _mm256_min_epi32(holdsWholeBox, far);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(nearest.data() + kBoxLanes * b), near);
-  }
-  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_permute2x128_si256(holdsWholeBox, holdsWholeBox, 1));
-  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_shuffle_epi32(holdsWholeBox, 0x4E));
-  holdsWholeBox = _mm256_min_epi32(holdsWholeBox, _mm256_shuffle_epi32(holdsWholeBox, 0xB1));
-  int count = 0;
-  for (int b = 0; b < blocks; ++b) {
-    const __m256i near = _mm256_load_si256(reinterpret_cast<const __m256i*>(nearest.data() + kBoxLanes * b));
-    auto keep = static_cast<unsigned>(~_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(near, holdsWholeBox)))) & 0xFFu;
-    while (keep != 0) {
-      kept[count++] = static_cast<uint8_t>(kBoxLanes * b + __builtin_ctz(keep));
-      keep &= keep - 1;
-    }
-  }
-  return count;
-}
-
 bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 #endif
@@ -425,21 +344,4 @@ void SearchSquared(std::span<const SquaredBlock> blocks, std::span<const MetricP
 #endif
   (void)path;
   for (std::size_t i = 0; i < points.size(); ++i) nearest[i] = SquaredPlain(blocks, points[i]);
-}
-
-void CollectCandidateAxes(std::span<const MetricPoint> points, CandidateAxes& axes) {
-  assert(points.size() <= 256);
-  axes.count = static_cast<int>(std::min<std::size_t>(points.size(), 256));
-  for (int k = 0; k < 3; ++k) {
-    for (int i = 0; i < 256; ++i) axes.along[k][i] = i < axes.count ? points[static_cast<std::size_t>(i)][k] : kFarCoordinate;
-  }
-}
-
-int CandidatesForBox(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
-                     bool squared, std::array<uint8_t, 256>& kept, EnginePath path) {
-#if HUESMITH_HAS_AVX2_PATH
-  if (path == EnginePath::Avx2) return BoxCandidatesAvx2(axes, low, high, squared, kept);
-#endif
-  (void)path;
-  return BoxCandidatesPlain(axes, low, high, squared, kept);
 }

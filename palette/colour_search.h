@@ -103,24 +103,3 @@ int MakeSquaredBlocks(std::span<const MetricPoint> points, std::span<const uint8
 // squared distance. nearest holds as many entries as points.
 void SearchSquared(std::span<const SquaredBlock> blocks, std::span<const MetricPoint> points,
                    std::span<uint8_t> nearest, EnginePath path);
-
-// Candidate points one array per axis, for finding which of them can be
-// nearest to some point of a box; padded to 256 with points far outside
-// every metric's bounds.
-struct CandidateAxes {
-  alignas(32) std::array<std::array<int32_t, 256>, 3> along;
-  int count;
-};
-
-// The points of the list (at most 256), in its order.
-void CollectCandidateAxes(std::span<const MetricPoint> points, CandidateAxes& axes);
-
-// The positions (ascending) of the candidates that can be nearest to a point
-// of the box low..high (within the bounds of palette/colour_metric.h) by sum
-// of differences or, when squared, by squared distance: those whose distance
-// from the box is at most the smallest distance within which one candidate
-// holds the whole box. Every other candidate is farther from each point of
-// the box than that one, so a search over the kept ones alone makes the same
-// choice, ties included. Returns how many were kept.
-int CandidatesForBox(const CandidateAxes& axes, const std::array<int32_t, 3>& low, const std::array<int32_t, 3>& high,
-                     bool squared, std::array<uint8_t, 256>& kept, EnginePath path);

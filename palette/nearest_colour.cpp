@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
-#include <vector>
 
 #include "palette/brightness.h"
 
@@ -56,96 +55,12 @@ void SearchPoints(const GameCandidates& candidates, std::span<const MetricPoint>
   }
 }
 
-// Many points are searched cell by cell. The metric's space is cut into
-// cubes, and a point of a cube can only be nearest to a candidate whose
-// distance from the cube is at most the smallest distance within which some
-// candidate holds the whole cube (CandidatesForBox); the searches then run
-// over these few candidates only, for the points of the cube together. The
-// lists cost some work per cube, which pays only over many points.
-struct CellGrid {
-  int shift;           // a cube is 2^shift wide on every axis
-  MetricPoint lowest;  // corner of the first cube
-  int perAxis;         // cubes along each axis
-};
-
-CellGrid GridOf(ColourMetric metric) {
-  const PointBounds bounds = BoundsOf(metric);
-  const int shift = metric == ColourMetric::Perceptual ? 8 : 5;
-  return {shift, bounds.lowest, ((bounds.highest[0] - bounds.lowest[0]) >> shift) + 1};
-}
-
-int CellOf(const CellGrid& grid, const MetricPoint& point) {
-  int cell = 0;
-  for (int k = 0; k < 3; ++k) cell = cell * grid.perAxis + std::clamp((point[k] - grid.lowest[k]) >> grid.shift, 0, grid.perAxis - 1);
-  return cell;
-}
-
-// The nearest candidate of every point: the points sorted by their cube, each
-// cube's candidates listed once, and its points searched over them in batches.
-void SearchByCells(const GameCandidates& candidates, std::span<const MetricPoint> points, std::span<uint8_t> nearest) {
-  const CellGrid grid = GridOf(candidates.metric);
-  const std::size_t cellCount = static_cast<std::size_t>(grid.perAxis) * grid.perAxis * grid.perAxis;
-  std::vector<uint32_t> cellOf(points.size());
-  std::vector<uint32_t> firstOfCell(cellCount + 1, 0);
-  for (std::size_t p = 0; p < points.size(); ++p) {
-    cellOf[p] = static_cast<uint32_t>(CellOf(grid, points[p]));
-    ++firstOfCell[cellOf[p] + 1];
-  }
-  for (std::size_t c = 0; c < cellCount; ++c) firstOfCell[c + 1] += firstOfCell[c];
-  std::vector<uint32_t> byCell(points.size());
-  {
-    std::vector<uint32_t> next(firstOfCell.begin(), firstOfCell.end() - 1);
-    for (std::size_t p = 0; p < points.size(); ++p) byCell[next[cellOf[p]]++] = static_cast<uint32_t>(p);
-  }
-  const bool squared = candidates.metric != ColourMetric::Sum;
-  CandidateAxes axes;
-  CollectCandidateAxes(std::span<const MetricPoint>(candidates.points.data(), static_cast<std::size_t>(candidates.count)),
-                       axes);
-  std::array<SumBlock, 16> sumBlocks;
-  std::array<SquaredBlock, 32> squaredBlocks;
-  std::array<MetricPoint, kSearchBatch> batch;
-  std::array<uint8_t, kSearchBatch> found;
-  for (std::size_t c = 0; c < cellCount; ++c) {
-    const uint32_t first = firstOfCell[c], end = firstOfCell[c + 1];
-    if (first == end) continue;
-    std::array<int32_t, 3> low, high;
-    for (int k = 2, rest = static_cast<int>(c); k >= 0; --k, rest /= grid.perAxis) {
-      low[k] = grid.lowest[k] + ((rest % grid.perAxis) << grid.shift);
-      high[k] = low[k] + (1 << grid.shift) - 1;
-    }
-    std::array<uint8_t, 256> kept;
-    const int count = CandidatesForBox(axes, low, high, squared, kept, candidates.path);
-    std::array<uint8_t, 256> gameColours;
-    std::array<MetricPoint, 256> keptPoints;
-    for (int i = 0; i < count; ++i) {
-      gameColours[i] = candidates.index[kept[i]];
-      keptPoints[i] = candidates.points[kept[i]];
-    }
-    const std::span<const uint8_t> list(gameColours.data(), static_cast<std::size_t>(count));
-    const auto blocks = static_cast<std::size_t>(
-        squared ? MakeSquaredBlocks(std::span<const MetricPoint>(keptPoints.data(), list.size()), list, squaredBlocks)
-                : MakeSumBlocks(list, sumBlocks));
-    for (uint32_t start = first; start < end; start += kSearchBatch) {
-      const std::size_t size = std::min<std::size_t>(kSearchBatch, end - start);
-      for (std::size_t i = 0; i < size; ++i) batch[i] = points[byCell[start + i]];
-      const std::span<const MetricPoint> these(batch.data(), size);
-      if (squared) {
-        SearchSquared({squaredBlocks.data(), blocks}, these, found, candidates.path);
-      } else {
-        SearchSumPoints({sumBlocks.data(), blocks}, candidates.path, these, found);
-      }
-      for (std::size_t i = 0; i < size; ++i) nearest[byCell[start + i]] = found[i];
-    }
-  }
-}
-
 }  // namespace
 
 GameCandidates PrepareCandidates(const ColourFlags& allowed, ColourMetric metric, EnginePath path) {
   GameCandidates candidates;
   candidates.metric = metric;
   candidates.path = ResolvedPath(path);
-  candidates.cellSearchFrom = metric == ColourMetric::Rgb ? kCellSearchFrom : SIZE_MAX;
   int count = 0;
   for (int g = 0; g < 256; ++g) {
     if (allowed[g] == 0) continue;
@@ -197,12 +112,6 @@ void NearestColours(const GameCandidates& candidates, int brightness, std::span<
   std::array<int16_t, 256> shifted;
   ShiftEveryLevel(brightness, shifted);
   // Shifted colours lie inside the bounds of every metric.
-  if (colours.size() >= candidates.cellSearchFrom && candidates.count > 0) {
-    std::vector<MetricPoint> points(colours.size());
-    ShiftedPointsBy(candidates.metric, shifted, colours, points);
-    SearchByCells(candidates, points, nearest);
-    return;
-  }
   std::array<MetricPoint, kSearchBatch> points;
   for (std::size_t start = 0; start < colours.size(); start += kSearchBatch) {
     const std::size_t count = std::min(kSearchBatch, colours.size() - start);

@@ -2,18 +2,11 @@
 // colours at once or for one point at a time. Pure.
 #pragma once
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "palette/colour_metric.h"
 #include "palette/colour_search.h"
-
-// From this many colours on, NearestColours by squared RGB distance searches
-// cube by cube: the same choices, found faster (bench/search_bench.cpp). By
-// the sum and by OKLab the search by cubes gains too little, and they always
-// search every candidate.
-constexpr std::size_t kCellSearchFrom = 16384;
 
 // The allowed game colours as points of one metric, laid out for the
 // searches. Made once, then used for any number of searches.
@@ -28,10 +21,6 @@ struct GameCandidates {
   std::array<SumBlock, 16> sumBlocks{};
   std::array<SquaredBlock, 32> squaredBlocks{};
   int blockCount = 0;
-  // NearestColours of at least this many colours searches cube by cube
-  // (kCellSearchFrom for the RGB metric, never for the others); tests and
-  // benchmarks may set it to take either way.
-  std::size_t cellSearchFrom = SIZE_MAX;
 };
 
 // The game colours whose flag is not 0, as points of the metric. A path that

@@ -148,53 +148,6 @@ TEST(NearestColour, EveryPathGivesTheLiteralChoice) {
   }
 }
 
-TEST(NearestColour, ManyColoursSearchedCellByCellGiveTheLiteralChoice) {
-  // Thousands of colours searched over the few candidates that can win in
-  // each cube of the metric's space, and over every candidate: colours on
-  // both sides of every cube boundary of the red, green, blue metrics, and
-  // random ones, with no shift and with one.
-  std::vector<uint32_t> colours;
-  std::vector<int> levels;
-  for (int edge = 0; edge < 256; edge += 32) {
-    levels.push_back(edge);
-    levels.push_back(edge + 31);
-  }
-  for (const int red : levels) {
-    for (const int green : levels) {
-      for (const int blue : levels) colours.push_back(PackRgb(red, green, blue));
-    }
-  }
-  for (int g = 0; g < 256; ++g) colours.push_back(GameRgb(g));
-  std::mt19937 random(12);
-  for (int i = 0; i < 2000; ++i) colours.push_back(random() & 0xFFFFFF);
-  std::vector<ColourFlags> sets;
-  for (const NamedRows& preset : PresetRows()) sets.push_back(preset.allowed);
-  ColourFlags single{};
-  single[77] = 1;
-  sets.push_back(single);
-  for (const ColourMetric metric : kAllMetrics) {
-    for (const int brightness : {0, -35}) {
-      for (const ColourFlags& allowed : sets) {
-        std::vector<int> expected;
-        for (const uint32_t rgb : colours) expected.push_back(LiteralNearest(allowed, metric, brightness, rgb));
-        for (const EnginePath path : RunnablePaths()) {
-          for (const std::size_t cellSearchFrom : {std::size_t{0}, SIZE_MAX}) {
-            GameCandidates candidates = PrepareCandidates(allowed, metric, path);
-            candidates.cellSearchFrom = cellSearchFrom;
-            std::vector<uint8_t> nearest(colours.size());
-            NearestColours(candidates, brightness, colours, nearest);
-            for (std::size_t i = 0; i < colours.size(); ++i) {
-              ASSERT_EQ(nearest[i], expected[i]) << MetricName(metric) << " brightness " << brightness << " colour "
-                                                 << std::hex << colours[i] << " path " << static_cast<int>(path)
-                                                 << (cellSearchFrom == 0 ? " by cubes" : " whole");
-            }
-          }
-        }
-      }
-    }
-  }
-}
-
 TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) {
   // Dithering moves points to the edges of the bounds, where the vector
   // lanes hold their largest differences.
