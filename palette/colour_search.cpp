@@ -259,37 +259,49 @@ EnginePath ResolvedPath(EnginePath path) {
   return path;
 }
 
-int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks) {
-  assert(gameColours.size() <= 256);
-  const int count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
-  const int blockCount = (count + kSumLanes - 1) / kSumLanes;
-  assert(blocks.size() >= static_cast<std::size_t>(blockCount));
-  for (int i = 0; i < kSumLanes * blockCount; ++i) {
-    SumBlock& block = blocks[static_cast<std::size_t>(i / kSumLanes)];
-    const int lane = i % kSumLanes;
-    if (i < count) {
-      const Colour& colour = kGamePalette[gameColours[static_cast<std::size_t>(i)]];
-      block.blue[lane] = static_cast<int16_t>(colour[kBlue] * kSumScale);
-      block.green[lane] = static_cast<int16_t>(colour[kGreen] * kSumScale);
-      block.red[lane] = static_cast<int16_t>(colour[kRed] * kSumScale);
-      block.index[lane] = gameColours[static_cast<std::size_t>(i)];
-    } else {
-      block.blue[lane] = kPaddingComponent;
-      block.green[lane] = kPaddingComponent;
-      block.red[lane] = kPaddingComponent;
-      block.index[lane] = 0;
-    }
+namespace {
+
+// Candidate i (from 0) of the blocks is game colour g.
+void PutSumCandidate(std::span<SumBlock> blocks, unsigned i, uint8_t g) {
+  SumBlock& block = blocks[i / kSumLanes];
+  const unsigned lane = i % kSumLanes;
+  const Colour& colour = kGamePalette[g];
+  block.blue[lane] = static_cast<int16_t>(colour[kBlue] * kSumScale);
+  block.green[lane] = static_cast<int16_t>(colour[kGreen] * kSumScale);
+  block.red[lane] = static_cast<int16_t>(colour[kRed] * kSumScale);
+  block.index[lane] = g;
+}
+
+// Pads the last block after count candidates; returns the blocks in use.
+int PadSumBlocks(std::span<SumBlock> blocks, unsigned count) {
+  const unsigned blockCount = (count + kSumLanes - 1) / kSumLanes;
+  for (unsigned i = count; i < kSumLanes * blockCount; ++i) {
+    SumBlock& block = blocks[i / kSumLanes];
+    const unsigned lane = i % kSumLanes;
+    block.blue[lane] = kPaddingComponent;
+    block.green[lane] = kPaddingComponent;
+    block.red[lane] = kPaddingComponent;
+    block.index[lane] = 0;
   }
-  return blockCount;
+  return static_cast<int>(blockCount);
+}
+
+}  // namespace
+
+int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks) {
+  assert(gameColours.size() <= 256 && blocks.size() >= (gameColours.size() + kSumLanes - 1) / kSumLanes);
+  const auto count = static_cast<unsigned>(std::min<std::size_t>(gameColours.size(), 256));
+  for (unsigned i = 0; i < count; ++i) PutSumCandidate(blocks, i, gameColours[i]);
+  return PadSumBlocks(blocks, count);
 }
 
 void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates) {
-  std::array<uint8_t, 256> gameColours;
-  int count = 0;
+  unsigned count = 0;
   for (int g = 0; g < 256; ++g) {
-    if (allowed[g] != 0) gameColours[count++] = static_cast<uint8_t>(g);
+    if (allowed[g] != 0) PutSumCandidate(candidates.blocks, count++, static_cast<uint8_t>(g));
   }
-  CollectSumCandidates(std::span<const uint8_t>(gameColours.data(), static_cast<std::size_t>(count)), candidates);
+  candidates.count = static_cast<int>(count);
+  candidates.blockCount = PadSumBlocks(candidates.blocks, count);
 }
 
 void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates) {
