@@ -304,11 +304,6 @@ void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates)
   candidates.blockCount = PadSumBlocks(candidates.blocks, count);
 }
 
-void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates) {
-  candidates.count = static_cast<int>(std::min<std::size_t>(gameColours.size(), 256));
-  candidates.blockCount = MakeSumBlocks(gameColours, candidates.blocks);
-}
-
 void SearchSums(std::span<const SumBlock> blocks, const SumPoints& points, int limit, std::span<int16_t> matches,
                 EnginePath path) {
   assert(points.count <= kSearchBatch && matches.size() >= points.count);

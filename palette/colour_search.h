@@ -54,8 +54,6 @@ struct SumCandidates {
 
 // The game colours whose flag is not 0, ascending.
 void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates);
-// The listed game colours, in the list's order.
-void CollectSumCandidates(std::span<const uint8_t> gameColours, SumCandidates& candidates);
 // The blocks in use.
 inline std::span<const SumBlock> BlocksOf(const SumCandidates& candidates) {
   return {candidates.blocks.data(), static_cast<std::size_t>(candidates.blockCount)};
