@@ -42,6 +42,9 @@ int RgbPatternStep(int cell) { return cell < 8 ? cell - 8 : cell - 7; }
 int LightnessPatternStep(int cell) { return 16 * cell - 120; }
 
 // The most error one pixel passes on, in each coordinate: two ramp steps.
+// Without the cap, an error that no allowed colour can remove (a colour
+// outside what the allowed rows surround) grows from pixel to pixel and drags
+// the colours after it away; with it, diffusion blurs better than matching.
 int32_t ErrorLimit(ColourMetric metric) { return metric == ColourMetric::Perceptual ? 512 : 32; }
 
 // What both methods need of a picture: the keep-exact rules, the brightness
