@@ -1,0 +1,9 @@
+// A whole run of the converter: every input read, converted and written, side
+// by side on several threads, with the report and the files in input order.
+#pragma once
+#include "convert/options.h"
+
+// Converts every input of the options and writes the report; the exit
+// status: 0 when every input converted, 1 when any was refused or failed,
+// 2 when the output folder cannot be used (then nothing is read).
+int RunBatch(const ConvertOptions& options);

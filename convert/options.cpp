@@ -1,0 +1,317 @@
+// The converter's command line. Every option is one row of kOptions; the
+// parser and the help text both read that table, so a new option is one row
+// and one case.
+#include "convert/options.h"
+
+#include <array>
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+
+#ifndef HUESMITH_VERSION
+#define HUESMITH_VERSION "unknown"
+#endif
+
+namespace {
+
+enum class OptionId { Output, Format, Preset, Rows, Brightness, SameName, Force, Report, Quiet, Jobs, Help, Version };
+
+struct OptionSpec {
+  OptionId id;
+  std::string_view shortName;  // "-o", or "" when there is none
+  std::string_view longName;   // "--output"
+  std::string_view valueName;  // "DIR"; "" for an option that takes no value
+  std::string_view help;       // one or more lines of the help text
+};
+
+constexpr std::array<OptionSpec, 12> kOptions = {{
+    {OptionId::Output, "-o", "--output", "DIR",
+     "write into DIR (default: the current folder); DIR is\n"
+     "made when missing, its parent must exist"},
+    {OptionId::Format, "", "--format", "bmp|png",
+     "bmp: the editor's 8-bit BMP (default); png: an\n"
+     "indexed PNG; both with the game palette"},
+    {OptionId::Preset, "", "--preset", "NAME",
+     "the rows the match may use, as the editor's presets:\n"
+     "texture (F5: rows 0-13, the default), skin (F6: as\n"
+     "texture without the shirt row 1 and the pants row 6),\n"
+     "shirt (F7: row 1), pants (F8: row 6), fire (F9: row\n"
+     "14), all (rows 0-15)"},
+    {OptionId::Rows, "", "--rows", "LIST",
+     "the rows the match may use (0 to 15), e.g. 0-13 or\n"
+     "0,2-5,9; the last of --preset and --rows counts"},
+    {OptionId::Brightness, "", "--brightness", "N",
+     "shift every colour by N percent before matching, as\n"
+     "the editor's arrow keys do (-995 to 995, default 0)"},
+    {OptionId::SameName, "", "--same-name", "",
+     "name each file after its input (name.bmp, name.png)\n"
+     "instead of the editor's versions; an existing file\n"
+     "is refused"},
+    {OptionId::Force, "", "--force", "", "with --same-name: replace an existing file"},
+    {OptionId::Report, "", "--report", "FILE",
+     "also write the report as JSON into FILE (replaced\n"
+     "when it exists)"},
+    {OptionId::Quiet, "-q", "--quiet", "", "print nothing but errors"},
+    {OptionId::Jobs, "-j", "--jobs", "N",
+     "convert N pictures side by side (default: one per\n"
+     "processor); files and report keep the input order"},
+    {OptionId::Help, "-h", "--help", "", "print this help and end"},
+    {OptionId::Version, "", "--version", "", "print the version and end"},
+}};
+
+struct PresetName {
+  std::string_view name;
+  int preset;  // index into kPresetRows; 0 stands for all 16 rows
+};
+constexpr std::array<PresetName, 6> kPresetNames = {{
+    {"texture", 2}, {"skin", 3}, {"shirt", 4}, {"pants", 5}, {"fire", 6}, {"all", 0}}};
+
+// A whole number within lowest..highest, with an optional sign.
+bool ParseNumber(std::string_view text, int lowest, int highest, int& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  long long parsed = 0;
+  const auto [stop, error] = std::from_chars(text.data(), end, parsed);
+  if (error != std::errc() || stop != end || parsed < lowest || parsed > highest) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+// A row number: digits only, 0 to 15.
+bool ParseRow(std::string_view text, int& row) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return ParseNumber(text, 0, 15, row);
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.longName || (!option.shortName.empty() && name == option.shortName)) return &option;
+  }
+  return nullptr;
+}
+
+// Applies one option with its value: "" or the problem.
+std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& parsed) {
+  ConvertOptions& options = parsed.options;
+  switch (id) {
+    case OptionId::Output:
+      if (value.empty()) return "-o needs a folder";
+      options.outputFolder = value;
+      return "";
+    case OptionId::Format:
+      if (value == "bmp") {
+        options.format = OutputFormat::Bmp;
+      } else if (value == "png") {
+        options.format = OutputFormat::Png;
+      } else {
+        return "--format takes bmp or png, not '" + std::string(value) + "'";
+      }
+      return "";
+    case OptionId::Preset:
+      for (const PresetName& preset : kPresetNames) {
+        if (value != preset.name) continue;
+        if (preset.preset == 0) {
+          options.rows.fill(1);
+        } else {
+          options.rows = kPresetRows[static_cast<std::size_t>(preset.preset)];
+        }
+        return "";
+      }
+      return "--preset takes texture, skin, shirt, pants, fire or all, not '" + std::string(value) + "'";
+    case OptionId::Rows: {
+      const std::string problem = ParseRowList(value, options.rows);
+      return problem.empty() ? "" : "--rows " + std::string(value) + ": " + problem;
+    }
+    case OptionId::Brightness:
+      if (!ParseNumber(value, -995, 995, options.brightness)) {
+        return "--brightness takes a whole number from -995 to 995, not '" + std::string(value) + "'";
+      }
+      return "";
+    case OptionId::SameName: options.sameName = true; return "";
+    case OptionId::Force: options.force = true; return "";
+    case OptionId::Report:
+      if (value.empty()) return "--report needs a file name";
+      options.reportPath = value;
+      return "";
+    case OptionId::Quiet: options.quiet = true; return "";
+    case OptionId::Jobs:
+      if (!ParseNumber(value, 1, 1024, options.jobs)) {
+        return "-j takes a number of pictures from 1 to 1024, not '" + std::string(value) + "'";
+      }
+      return "";
+    case OptionId::Help: parsed.action = CommandLineAction::Help; return "";
+    case OptionId::Version:
+      if (parsed.action != CommandLineAction::Help) parsed.action = CommandLineAction::Version;
+      return "";
+  }
+  return "";
+}
+
+ParsedCommandLine UsageError(std::string problem) {
+  ParsedCommandLine parsed;
+  parsed.action = CommandLineAction::UsageError;
+  parsed.problem = std::move(problem);
+  return parsed;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words) {
+  ParsedCommandLine parsed;
+  parsed.action = CommandLineAction::Convert;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string_view word = words[i];
+    if (optionsEnded || word.size() < 2 || word.front() != '-') {
+      parsed.options.inputs.emplace_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=VALUE, -xVALUE, or the value in the next word.
+    std::string_view name = word;
+    std::string_view value;
+    bool valueAttached = false;
+    const OptionSpec* option = nullptr;
+    if (word.starts_with("--")) {
+      const std::size_t equals = word.find('=');
+      if (equals != std::string_view::npos) {
+        name = word.substr(0, equals);
+        value = word.substr(equals + 1);
+        valueAttached = true;
+      }
+      option = FindOption(name);
+    } else {
+      option = FindOption(word.substr(0, 2));
+      if (option != nullptr && word.size() > 2) {
+        name = word.substr(0, 2);
+        value = word.substr(2);
+        valueAttached = true;
+      }
+    }
+    if (option == nullptr) return UsageError("unknown option '" + std::string(word) + "'");
+    if (option->valueName.empty()) {
+      if (valueAttached) return UsageError(std::string(name) + " takes no value");
+    } else if (!valueAttached) {
+      if (i + 1 >= words.size()) return UsageError(std::string(name) + " needs " + std::string(option->valueName));
+      value = words[++i];
+    }
+    const std::string problem = ApplyOption(option->id, value, parsed);
+    if (!problem.empty()) return UsageError(problem);
+  }
+  if (parsed.action != CommandLineAction::Convert) return parsed;
+  if (parsed.options.inputs.empty()) return UsageError("no picture or folder to convert");
+  if (parsed.options.force && !parsed.options.sameName) {
+    return UsageError("--force goes with --same-name: the editor's versions never replace a file");
+  }
+  return parsed;
+}
+
+std::string ParseRowList(std::string_view list, RowFlags& rows) {
+  RowFlags chosen{};
+  if (list.empty()) return "names no row";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    const std::string_view item = list.substr(start, comma - start);
+    const std::size_t dash = item.find('-');
+    const std::string_view firstText = item.substr(0, dash);
+    const std::string_view lastText = dash == std::string_view::npos ? item : item.substr(dash + 1);
+    int first = 0;
+    int last = 0;
+    if (!ParseRow(firstText, first) || !ParseRow(lastText, last)) {
+      return "'" + std::string(item) + "' is not a row 0 to 15 or a range such as 2-5";
+    }
+    if (first > last) return "range '" + std::string(item) + "' runs backwards";
+    for (int row = first; row <= last; ++row) chosen[static_cast<std::size_t>(row)] = 1;
+    start = comma + 1;
+  }
+  rows = chosen;
+  return "";
+}
+
+std::string FormatRowList(const RowFlags& rows) {
+  std::string list;
+  for (int row = 0; row < 16;) {
+    if (rows[static_cast<std::size_t>(row)] == 0) {
+      ++row;
+      continue;
+    }
+    int last = row;
+    while (last + 1 < 16 && rows[static_cast<std::size_t>(last + 1)] != 0) ++last;
+    if (!list.empty()) list += ',';
+    list += std::to_string(row);
+    if (last > row) list += '-' + std::to_string(last);
+    row = last + 1;
+  }
+  return list.empty() ? "none" : list;
+}
+
+std::string ConvertHelpText() {
+  std::string text =
+      "Usage: huesmith-convert [OPTION]... INPUT...\n"
+      "Converts pictures to the game's 256-colour palette the way the huesmith\n"
+      "editor does: every colour shifted by the brightness, then matched to the\n"
+      "nearest game colour of the allowed rows by the sum of its blue, green\n"
+      "and red differences (the lowest game colour among equally near ones).\n"
+      "INPUT is a picture (BMP, PNG, TGA or JPEG, told apart by content) or a\n"
+      "folder, which stands for the pictures directly in it, in byte order of\n"
+      "their names (files that are no picture and hidden files are passed over).\n"
+      "\n"
+      "Options:\n";
+  for (const OptionSpec& option : kOptions) {
+    std::string names = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
+    names += option.longName;
+    if (!option.valueName.empty()) names += " " + std::string(option.valueName);
+    std::string line = "  " + names;
+    std::string_view help = option.help;
+    bool first = true;
+    while (!help.empty()) {
+      const std::size_t end = std::min(help.find('\n'), help.size());
+      if (first && line.size() < 26) {
+        line.resize(26, ' ');
+      } else {
+        text += line + "\n";
+        line.assign(26, ' ');
+      }
+      line += help.substr(0, end);
+      help.remove_prefix(std::min(end + 1, help.size()));
+      first = false;
+    }
+    text += line + "\n";
+  }
+  text +=
+      "\n"
+      "Output names: by default the editor's versions, the input's name up to\n"
+      "its first dot cut to 6 characters in upper case, then _0 ... _9, _A ...\n"
+      "_Z: the first name free in the output folder (ignoring case); nothing is\n"
+      "ever overwritten. Every file is written under no name and linked in only\n"
+      "when complete.\n"
+      "\n"
+      "Report: one line per picture on standard output,\n"
+      "  INPUT  -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F\n"
+      "  shirt/pants S\n"
+      "(all on one line), and the same as JSON with --report.\n"
+      "error: the mean over all pixels of the editor's distance between the\n"
+      "  pixel's colour as read (before the brightness shift) and the game colour\n"
+      "  it became: (|blue difference| + |green difference| + |red difference|) / 3,\n"
+      "  0 to 255, with 3 decimals.\n"
+      "fullbright: pixels that became a colour of the fullbright rows 14 and 15\n"
+      "  (game colours 224 to 255), which glow in the game.\n"
+      "shirt/pants: pixels that became a colour of the shirt row 1 or the pants\n"
+      "  row 6 (game colours 16 to 31 and 96 to 111), which the game recolours on\n"
+      "  player skins.\n"
+      "On a terminal a progress bar on standard error shows the pictures done,\n"
+      "the rate and the time left.\n"
+      "\n"
+      "Exit status: 0 when every input converted; 1 when any was refused or\n"
+      "failed (one line 'INPUT: reason' each on standard error; the others are\n"
+      "still converted); 2 for a usage error or an output folder that cannot be\n"
+      "used, before any picture is read.\n";
+  return text;
+}
+
+std::string ConvertVersionText() { return "huesmith-convert " HUESMITH_VERSION "\n"; }

@@ -1,0 +1,44 @@
+// The converter's command line: one table of options, the settings they
+// make, and the help text written from the same table.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "palette/game_palette.h"
+
+enum class OutputFormat { Bmp, Png };
+
+struct ConvertOptions {
+  std::vector<std::string> inputs;     // files and folders, in the order given
+  std::string outputFolder = ".";
+  OutputFormat format = OutputFormat::Bmp;
+  RowFlags rows = kPresetRows[2];      // the texture preset, as the editor starts
+  int brightness = 0;                  // percent, -995..995
+  bool sameName = false;               // name.bmp after the input, not the editor's versions
+  bool force = false;                  // with sameName: replace an existing file
+  bool quiet = false;                  // errors only
+  std::string reportPath;              // "" for none
+  int jobs = 0;                        // pictures converted side by side; 0: one per processor
+};
+
+enum class CommandLineAction { Convert, Help, Version, UsageError };
+
+struct ParsedCommandLine {
+  CommandLineAction action = CommandLineAction::UsageError;
+  ConvertOptions options;
+  std::string problem;  // UsageError: what is wrong, one line
+};
+
+// Reads the words after the program's name. Touches no file.
+ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words);
+
+// The rows a list such as "0-13" or "0,2-5,9" names: "" and rows, or the problem.
+std::string ParseRowList(std::string_view list, RowFlags& rows);
+// The rows as the shortest such list, e.g. "0-13" or "0,2-5,9".
+std::string FormatRowList(const RowFlags& rows);
+
+// The --help text and the --version line, each ending in a line break.
+std::string ConvertHelpText();
+std::string ConvertVersionText();

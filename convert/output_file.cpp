@@ -1,0 +1,81 @@
+// The converter's output files.
+#include "convert/output_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <new>
+
+#include "bmp/picture.h"
+#include "bmp/saved_file.h"
+#include "image/png_encoder.h"
+
+namespace {
+
+// The saved-file layout reads a picture record, whose store has a row 0 and
+// a column 0; the game colours go in as its pixels, through the identity.
+std::vector<uint8_t> BmpOf(const ConvertedPicture& converted) {
+  Picture picture{};
+  picture.width = converted.width;
+  picture.height = converted.height;
+  const std::size_t stride = std::size_t{converted.width} + 1;
+  picture.pixels.assign(stride * (std::size_t{converted.height} + 1), 0);
+  for (std::size_t y = 0; y < converted.height; ++y) {
+    std::copy_n(converted.colours.data() + y * converted.width, converted.width,
+                picture.pixels.data() + (y + 1) * stride + 1);
+  }
+  PaletteMap identity;
+  for (std::size_t g = 0; g < 256; ++g) identity[g] = static_cast<int16_t>(g);
+  return SavedFileBytes(picture, identity);
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, std::vector<uint8_t>& bytes) {
+  try {
+    if (format == OutputFormat::Bmp) {
+      bytes = BmpOf(picture);
+      return "";
+    }
+    std::array<std::array<uint8_t, 3>, 256> palette;
+    for (std::size_t g = 0; g < 256; ++g) {
+      palette[g] = {static_cast<uint8_t>(kGamePalette[g][kRed]), static_cast<uint8_t>(kGamePalette[g][kGreen]),
+                    static_cast<uint8_t>(kGamePalette[g][kBlue])};
+    }
+    return EncodeIndexedPng(picture.width, picture.height, picture.colours, palette, bytes);
+  } catch (const std::bad_alloc&) {
+    bytes.clear();
+    return "not enough memory for the output file";
+  }
+}
+
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputFormat format) {
+  const std::string base = VersionBase(FoldCase(FileNameOf(inputPath)));
+  std::vector<std::string> names;
+  for (const char version : kVersionCharacters) {
+    std::string name = VersionName(base, version);
+    if (format == OutputFormat::Png) name.replace(name.size() - 4, 4, ".PNG");
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string SameNameFor(std::string_view inputPath, OutputFormat format) {
+  const std::string_view name = FileNameOf(inputPath);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+  return std::string(stem) + (format == OutputFormat::Bmp ? ".bmp" : ".png");
+}

@@ -1,0 +1,135 @@
+// The batch report in its two forms.
+#include "convert/report.h"
+
+#include <cstdio>
+
+#include "convert/options.h"
+
+#ifndef HUESMITH_VERSION
+#define HUESMITH_VERSION "unknown"
+#endif
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::string RowsJson(const RowFlags& rows) {
+  std::string json = "[";
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (rows[row] == 0) continue;
+    if (json.size() > 1) json += ", ";
+    json += std::to_string(row);
+  }
+  return json + "]";
+}
+
+// The length of the valid UTF-8 sequence at text[i], or 0.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  uint32_t lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  uint32_t code = lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (byte(i + k) & 0x3F);
+  }
+  if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string json = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t length = Utf8Length(text, i);
+      if (length == 0) {
+        json += "\\ufffd";
+        ++i;
+      } else {
+        json.append(text, i, length);
+        i += length;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      json += escaped;
+    } else {
+      json += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return json + "\"";
+}
+
+std::vector<ReportField> ReportFields(const PictureReport& report) {
+  const std::string width = std::to_string(report.width);
+  const std::string height = std::to_string(report.height);
+  const std::string brightness = (report.brightness > 0 ? "+" : "") + std::to_string(report.brightness);
+  const std::string fullbright = std::to_string(report.figures.fullbrightPixels);
+  const std::string shirtPants = std::to_string(report.figures.shirtPantsPixels);
+  return {
+      {"input", "", report.input, JsonString(report.input)},
+      {"output", "->", report.output, JsonString(report.output)},
+      {"width", "", "", width},
+      {"height", "", "", height},
+      {"size", "", width + "x" + height, ""},
+      {"rows", "rows", FormatRowList(report.rows), RowsJson(report.rows)},
+      {"brightness", "brightness", brightness, std::to_string(report.brightness)},
+      {"meanError", "error", Fixed(report.figures.meanError, 3), Fixed(report.figures.meanError, 6)},
+      {"fullbrightPixels", "fullbright", fullbright, fullbright},
+      {"shirtPantsPixels", "shirt/pants", shirtPants, shirtPants},
+  };
+}
+
+std::string ReportLine(const PictureReport& report) {
+  std::string line;
+  for (const ReportField& field : ReportFields(report)) {
+    if (field.text.empty()) continue;
+    if (!line.empty()) line += "  ";
+    if (!field.label.empty()) line += field.label + " ";
+    line += field.text;
+  }
+  return line;
+}
+
+std::string ReportJson(const std::vector<PictureReport>& reports) {
+  std::string json = "{\n  \"program\": \"huesmith-convert\",\n  \"version\": \"" HUESMITH_VERSION "\",\n  \"pictures\": [";
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const PictureReport& report = reports[i];
+    json += i == 0 ? "\n    {" : ",\n    {";
+    if (report.converted) {
+      json += "\"converted\": true";
+      for (const ReportField& field : ReportFields(report)) {
+        if (!field.json.empty()) json += ", " + JsonString(field.key) + ": " + field.json;
+      }
+    } else {
+      json += "\"converted\": false, \"input\": " + JsonString(report.input) + ", \"error\": " + JsonString(report.problem);
+    }
+    json += "}";
+  }
+  json += reports.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return json;
+}

@@ -1,0 +1,44 @@
+// The report of a batch: what became of each picture, as one line of text
+// or as JSON. The fields are listed once, in ReportFields, for both forms.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+#include "palette/game_palette.h"
+
+struct PictureReport {
+  std::string input;
+  bool converted = false;
+  std::string problem;  // not converted: the reason
+  uint32_t width = 0;
+  uint32_t height = 0;
+  RowFlags rows{};
+  int brightness = 0;
+  std::string output;   // the path written
+  ConversionFigures figures;
+};
+
+// One field of a report entry: its JSON key, the word the text line puts
+// before it ("" for none), and its value as text and as JSON.
+struct ReportField {
+  std::string key;
+  std::string label;
+  std::string text;
+  std::string json;
+};
+
+// The fields of a converted picture's entry, in the order both forms give them.
+std::vector<ReportField> ReportFields(const PictureReport& report);
+
+// The text line of a converted picture, without its line break:
+// "INPUT -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F  shirt/pants S".
+std::string ReportLine(const PictureReport& report);
+
+// The whole batch as JSON: the program, then every picture in input order,
+// converted ones with their fields, refused ones with the reason.
+std::string ReportJson(const std::vector<PictureReport>& reports);
+
+// The text as a JSON string, quotes included: invalid UTF-8 bytes become U+FFFD.
+std::string JsonString(const std::string& text);

@@ -1,0 +1,82 @@
+// PNG encoder: libpng's writing API into memory. libpng reports errors by
+// longjmp, so the function that calls it keeps only plain locals, and the
+// bytes grow in a vector reached through a pointer.
+#include "image/png_encoder.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+struct PngWriting {
+  std::vector<uint8_t>* bytes = nullptr;
+  bool outOfMemory = false;
+  char message[256] = "";
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+  PngWriting* writing = static_cast<PngWriting*>(png_get_error_ptr(png));
+  std::snprintf(writing->message, sizeof writing->message, "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, std::size_t length) {
+  PngWriting* writing = static_cast<PngWriting*>(png_get_io_ptr(png));
+  try {
+    writing->bytes->insert(writing->bytes->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    writing->outOfMemory = true;
+  }
+  // The jump leaves from here, outside the handler, so no exception is left half-caught.
+  if (writing->outOfMemory) png_error(png, "not enough memory for the PNG file");
+}
+
+void OnPngFlush(png_structp) {}
+
+// Everything here runs with libpng's error jump set: no local needs a destructor.
+bool WritePng(PngWriting& writing, uint32_t width, uint32_t height, const uint8_t* indices, const png_color* colours,
+              int entries) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, OnPngError, OnPngWarning);
+  if (png == nullptr) {
+    std::snprintf(writing.message, sizeof writing.message, "libpng could not start");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &writing, OnPngWrite, OnPngFlush);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, entries);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < height; ++y) png_write_row(png, indices + static_cast<std::size_t>(y) * width);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeIndexedPng(uint32_t width, uint32_t height, std::span<const uint8_t> indices,
+                             std::span<const std::array<uint8_t, 3>> palette, std::vector<uint8_t>& png) {
+  png.clear();
+  if (width == 0 || height == 0 || indices.size() != std::size_t{width} * height) return "picture size and pixels differ";
+  if (palette.empty() || palette.size() > 256) return "a PNG palette holds 1 to 256 colours";
+  png_color colours[256];
+  for (std::size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
+  PngWriting writing;
+  writing.bytes = &png;
+  if (!WritePng(writing, width, height, indices.data(), colours, static_cast<int>(palette.size()))) {
+    png.clear();
+    return writing.message;
+  }
+  return "";
+}
