@@ -1,0 +1,143 @@
+// The converter's command line, row lists, output names and JSON strings, in process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/options.h"
+#include "convert/output_file.h"
+#include "convert/report.h"
+
+namespace {
+
+ParsedCommandLine Parse(const std::vector<std::string>& words) { return ParseConvertCommandLine(words); }
+
+RowFlags Rows(std::initializer_list<int> rows) {
+  RowFlags flags{};
+  for (const int row : rows) flags[static_cast<std::size_t>(row)] = 1;
+  return flags;
+}
+
+TEST(ConvertOptions, SettingsFromEveryForm) {
+  const ParsedCommandLine parsed = Parse({"-o", "out", "--format=png", "--preset", "skin", "--brightness", "-50",
+                                          "--same-name", "--force", "--report", "r.json", "-q", "-j3", "a.png",
+                                          "--", "-b.png"});
+  ASSERT_EQ(parsed.action, CommandLineAction::Convert) << parsed.problem;
+  const ConvertOptions& options = parsed.options;
+  EXPECT_EQ(options.outputFolder, "out");
+  EXPECT_EQ(options.format, OutputFormat::Png);
+  EXPECT_EQ(options.rows, kPresetRows[3]);
+  EXPECT_EQ(options.brightness, -50);
+  EXPECT_TRUE(options.sameName && options.force && options.quiet);
+  EXPECT_EQ(options.reportPath, "r.json");
+  EXPECT_EQ(options.jobs, 3);
+  EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.png", "-b.png"}));
+}
+
+TEST(ConvertOptions, DefaultsAreTheEditorsStart) {
+  const ParsedCommandLine parsed = Parse({"a.png"});
+  ASSERT_EQ(parsed.action, CommandLineAction::Convert);
+  EXPECT_EQ(parsed.options.rows, kPresetRows[2]);
+  EXPECT_EQ(parsed.options.brightness, 0);
+  EXPECT_EQ(parsed.options.format, OutputFormat::Bmp);
+  EXPECT_EQ(parsed.options.outputFolder, ".");
+  EXPECT_FALSE(parsed.options.sameName);
+}
+
+TEST(ConvertOptions, PresetsAndRowsTheLastCounts) {
+  struct Case { std::vector<std::string> words; RowFlags rows; };
+  const Case cases[] = {
+      {{"--preset", "texture"}, kPresetRows[2]},
+      {{"--preset", "shirt"}, Rows({1})},
+      {{"--preset", "pants"}, Rows({6})},
+      {{"--preset", "fire"}, Rows({14})},
+      {{"--preset", "all"}, Rows({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15})},
+      {{"--preset", "all", "--rows", "0,2-5,9"}, Rows({0, 2, 3, 4, 5, 9})},
+      {{"--rows", "3", "--preset", "pants"}, Rows({6})},
+      {{"--rows=15,14,14"}, Rows({14, 15})},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.push_back("x.png");
+    const ParsedCommandLine parsed = Parse(words);
+    ASSERT_EQ(parsed.action, CommandLineAction::Convert) << parsed.problem;
+    EXPECT_EQ(parsed.options.rows, c.rows) << words[1];
+  }
+}
+
+TEST(ConvertOptions, UsageErrorsNameTheProblem) {
+  struct Case { std::vector<std::string> words; const char* problem; };
+  const Case cases[] = {
+      {{}, "no picture or folder"},
+      {{"-o", "out"}, "no picture or folder"},
+      {{"--bogus", "a.png"}, "unknown option '--bogus'"},
+      {{"a.png", "-o"}, "-o needs DIR"},
+      {{"--format", "gif", "a.png"}, "--format takes bmp or png"},
+      {{"--preset", "wall", "a.png"}, "--preset takes"},
+      {{"--brightness", "996", "a.png"}, "-995 to 995"},
+      {{"--brightness", "-996", "a.png"}, "-995 to 995"},
+      {{"--brightness", "5%", "a.png"}, "-995 to 995"},
+      {{"--brightness", "", "a.png"}, "-995 to 995"},
+      {{"--rows", "", "a.png"}, "names no row"},
+      {{"--rows", "16", "a.png"}, "not a row 0 to 15"},
+      {{"--rows", "5-3", "a.png"}, "runs backwards"},
+      {{"--rows", "1,,2", "a.png"}, "not a row"},
+      {{"--rows", "+1", "a.png"}, "not a row"},
+      {{"--rows", "1-", "a.png"}, "not a row"},
+      {{"-j", "0", "a.png"}, "-j takes"},
+      {{"-jx", "a.png"}, "-j takes"},
+      {{"--quiet=yes", "a.png"}, "--quiet takes no value"},
+      {{"--force", "a.png"}, "--force goes with --same-name"},
+  };
+  for (const Case& c : cases) {
+    const ParsedCommandLine parsed = Parse(c.words);
+    EXPECT_EQ(parsed.action, CommandLineAction::UsageError) << c.problem;
+    EXPECT_NE(parsed.problem.find(c.problem), std::string::npos) << parsed.problem;
+  }
+}
+
+TEST(ConvertOptions, HelpAndVersionNeedNoInput) {
+  EXPECT_EQ(Parse({"--help"}).action, CommandLineAction::Help);
+  EXPECT_EQ(Parse({"-h", "--bogus-later"}).action, CommandLineAction::UsageError);
+  EXPECT_EQ(Parse({"--version"}).action, CommandLineAction::Version);
+  EXPECT_EQ(Parse({"--version", "--help"}).action, CommandLineAction::Help);
+  for (const std::string& line : {std::string("error:"), std::string("fullbright:"), std::string("shirt/pants:")}) {
+    EXPECT_NE(ConvertHelpText().find(line), std::string::npos) << line;
+  }
+}
+
+TEST(ConvertOptions, RowListsReadBack) {
+  const std::pair<RowFlags, const char*> cases[] = {
+      {kPresetRows[2], "0-13"}, {kPresetRows[3], "0,2-5,7-13"}, {Rows({14}), "14"},
+      {Rows({0, 15}), "0,15"}, {RowFlags{}, "none"}};
+  for (const auto& [rows, text] : cases) {
+    EXPECT_EQ(FormatRowList(rows), text);
+    RowFlags parsed{};
+    if (rows != RowFlags{}) {
+      EXPECT_EQ(ParseRowList(text, parsed), "");
+      EXPECT_EQ(parsed, rows) << text;
+    }
+  }
+}
+
+TEST(ConvertNames, VersionsAsTheEditorFormsThem) {
+  const std::vector<std::string> names = VersionNamesFor("art/Picture.final.png", OutputFormat::Bmp);
+  ASSERT_EQ(names.size(), 36u);
+  EXPECT_EQ(names.front(), "PICTUR_0.BMP");
+  EXPECT_EQ(names[10], "PICTUR_A.BMP");
+  EXPECT_EQ(names.back(), "PICTUR_Z.BMP");
+  EXPECT_EQ(VersionNamesFor("red.tga", OutputFormat::Png).front(), "RED_0.PNG");
+  EXPECT_EQ(SameNameFor("art/Picture.final.png", OutputFormat::Bmp), "Picture.final.bmp");
+  EXPECT_EQ(SameNameFor("skin", OutputFormat::Png), "skin.png");
+  EXPECT_EQ(SameNameFor("dir.d/.x", OutputFormat::Bmp), ".x.bmp");
+}
+
+TEST(ConvertReport, JsonStringsStayValid) {
+  EXPECT_EQ(JsonString("plain.png"), "\"plain.png\"");
+  EXPECT_EQ(JsonString("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+  EXPECT_EQ(JsonString("gr\xC3\xBCn"), "\"gr\xC3\xBCn\"");                    // UTF-8 kept
+  EXPECT_EQ(JsonString("bad\xFF\xC3"), "\"bad\\ufffd\\ufffd\"");              // invalid bytes replaced
+  EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\\ufffd\\ufffd\\ufffd\"");          // a surrogate is not UTF-8
+}
+
+}  // namespace
