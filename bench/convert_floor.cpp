@@ -15,7 +15,7 @@
 
 #include "convert/conversion.h"
 #include "convert/output_file.h"
-#include "convert/whole_file.h"
+#include "convert/write_output.h"
 #include "image/decode_image.h"
 #include "image/read_file.h"
 
@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     for (std::size_t p = 0; p < picture.colours.size(); ++p) picture.colours[p] = decoded.image.rgba[4 * p];
     std::vector<uint8_t> bytes;
     if (!EncodeOutput(picture, OutputFormat::Bmp, bytes).empty() ||
-        WriteWholeFile(folder, SameNameFor(argv[i], OutputFormat::Bmp), bytes, WholeFileMode::NewName).outcome !=
-            WholeFileOutcome::Written) {
+        WriteOutputFile(folder, SameNameFor(argv[i], OutputFormat::Bmp), bytes, OutputMode::NewName).outcome !=
+            OutputOutcome::Written) {
       ++failed;
     }
   }

@@ -1,8 +1,8 @@
-// The batch: worker threads take the inputs in order, read, decode, convert
-// and encode each one; finished pictures are then named, written and
-// reported strictly in input order, one at a time, by whichever worker
-// finds the next one ready. So names, files and report are the same for any
-// number of threads.
+// The batch: worker threads take the inputs in order and read, decode,
+// convert, encode and write each one into a file without a name. The names
+// are then chosen strictly in input order, the files linked in under them
+// side by side (the disk's syncs overlap), and the report written in input
+// order. So names, files and report are the same for any number of threads.
 #include "convert/batch.h"
 
 #include <dirent.h>
@@ -10,16 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <deque>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,23 +29,37 @@
 #include "convert/output_file.h"
 #include "convert/progress.h"
 #include "convert/report.h"
-#include "convert/whole_file.h"
+#include "convert/write_output.h"
 #include "image/decode_image.h"
 #include "image/read_file.h"
 
 namespace {
 
-enum class OutcomeKind { Skipped, Refused, Ready };
+enum class OutcomeKind {
+  Skipped,      // a file of a folder that is no picture
+  Refused,      // report.problem says why
+  WriteFailed,  // converted, but its file could not be written: report.problem holds the system's reason
+  Ready,        // converted and written into file, which still has no name
+};
 
-// What the parallel part makes of one input.
-struct Outcome {
+// Where a picture is on its way.
+enum class Stage {
+  Waiting,   // not yet prepared
+  Prepared,  // outcome known, waiting for its name
+  Named,     // has its name, waiting to be linked in
+  Done,      // waiting to be reported
+};
+
+struct Slot {
+  Stage stage = Stage::Waiting;
   OutcomeKind kind = OutcomeKind::Refused;
   PictureReport report;
-  std::vector<uint8_t> bytes;  // Ready: the output file
+  WholeFile file;
+  std::string name;
 };
 
 // The run's shared state. The settings and the output folder are fixed
-// before the threads start; everything below the lock is guarded by it.
+// before the threads start; everything else is guarded by the lock.
 struct Batch {
   const ConvertOptions* options = nullptr;
   std::vector<InputFile> inputs;
@@ -54,155 +69,197 @@ struct Batch {
   std::mutex lock;
   std::condition_variable progressed;
   std::size_t nextToStart = 0;
-  std::size_t nextToCommit = 0;
-  std::size_t window = 1;  // inputs started but not yet committed, at most
-  std::vector<std::optional<Outcome>> finished;
-  bool committing = false;
+  std::size_t nextToName = 0;
+  std::size_t nextToReport = 0;
+  std::size_t window = 1;         // pictures started but not yet reported, at most
+  std::vector<Slot> slots;
+  std::deque<std::size_t> toLink;  // named pictures, in order
 
-  // Used only by the one thread committing.
-  std::set<std::string> takenNames;  // FoldCase of every name in the output folder
-  std::set<std::string> writtenNames;  // names this run wrote
+  std::set<std::string> takenNames;    // FoldCase of every name in the output folder or chosen by this run
+  std::set<std::string> sameNames;     // --same-name: the names this run chose
   std::vector<PictureReport> reports;
   bool anyFailed = false;
   ProgressBar bar;
 };
-
-Outcome Refusal(const InputFile& input, std::string problem) {
-  Outcome outcome;
-  outcome.kind = OutcomeKind::Refused;
-  outcome.report.input = input.path;
-  outcome.report.problem = std::move(problem);
-  return outcome;
-}
-
-// Read, decode, convert, encode: everything that needs no other picture.
-Outcome Prepare(const Batch& batch, const InputFile& input) {
-  if (!input.problem.empty()) return Refusal(input, input.problem);
-  try {
-    std::vector<uint8_t> file;
-    const std::string readProblem = ReadWholeFile(input.path, file);
-    if (!readProblem.empty()) return Refusal(input, readProblem);
-    if (input.fromFolder && DetectImageFormat(file) == ImageFormat::Unknown) return Outcome{OutcomeKind::Skipped, {}, {}};
-    DecodeResult decoded = DecodeImage(file);
-    file = {};
-    if (!decoded.decoded) return Refusal(input, decoded.refusal);
-    ConvertedPicture converted = ConvertImage(decoded.image, batch.allowed, batch.options->brightness);
-    Outcome outcome;
-    outcome.kind = OutcomeKind::Ready;
-    const std::string encodeProblem = EncodeOutput(converted, batch.options->format, outcome.bytes);
-    if (!encodeProblem.empty()) return Refusal(input, encodeProblem);
-    PictureReport& report = outcome.report;
-    report.input = input.path;
-    report.converted = true;
-    report.width = converted.width;
-    report.height = converted.height;
-    report.rows = batch.options->rows;
-    report.brightness = batch.options->brightness;
-    report.figures = converted.figures;
-    return outcome;
-  } catch (const std::bad_alloc&) {
-    return Refusal(input, "not enough memory to convert the picture");
-  }
-}
 
 std::string OutputPath(const ConvertOptions& options, const std::string& name) {
   if (options.outputFolder == ".") return name;
   return options.outputFolder.ends_with('/') ? options.outputFolder + name : options.outputFolder + "/" + name;
 }
 
-// Writes the file under the first free version name: "" and the name, or the problem.
-std::string WriteVersion(Batch& batch, const std::string& input, const std::vector<uint8_t>& bytes, std::string& name) {
-  const std::vector<std::string> names = VersionNamesFor(input, batch.options->format);
-  for (const std::string& candidate : names) {
-    const std::string folded = FoldCase(candidate);
-    if (batch.takenNames.count(folded) != 0) continue;
-    const WholeFileResult result = WriteWholeFile(batch.folderFd, candidate, bytes, WholeFileMode::NewName);
-    batch.takenNames.insert(folded);
-    if (result.outcome == WholeFileOutcome::NameExists) continue;
-    if (result.outcome == WholeFileOutcome::Failed) {
-      return "could not write " + OutputPath(*batch.options, candidate) + ": " + result.problem;
-    }
-    name = candidate;
-    return "";
-  }
-  return "all 36 versions " + OutputPath(*batch.options, names.front()) + " to " + names.back() + " exist";
+void Refuse(Slot& slot, std::string problem) {
+  slot.kind = OutcomeKind::Refused;
+  slot.report.converted = false;
+  slot.report.problem = std::move(problem);
 }
 
-std::string WriteSameName(Batch& batch, const std::string& input, const std::vector<uint8_t>& bytes, std::string& name) {
-  const std::string candidate = SameNameFor(input, batch.options->format);
-  const std::string path = OutputPath(*batch.options, candidate);
-  if (batch.writtenNames.count(candidate) != 0) return path + " was already written from another input of this run";
-  const WholeFileMode mode = batch.options->force ? WholeFileMode::Replace : WholeFileMode::NewName;
-  const WholeFileResult result = WriteWholeFile(batch.folderFd, candidate, bytes, mode);
-  if (result.outcome == WholeFileOutcome::NameExists) return path + " exists (--force replaces it)";
-  if (result.outcome == WholeFileOutcome::Failed) return "could not write " + path + ": " + result.problem;
-  name = candidate;
+// Read, decode, convert, encode, write: everything that needs no other
+// picture. Runs without the lock.
+void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
+  slot.report.input = input.path;
+  if (!input.problem.empty()) return Refuse(slot, input.problem);
+  try {
+    std::vector<uint8_t> bytes;
+    const std::string readProblem = ReadWholeFile(input.path, bytes);
+    if (!readProblem.empty()) return Refuse(slot, readProblem);
+    if (input.fromFolder && DetectImageFormat(bytes) == ImageFormat::Unknown) {
+      slot.kind = OutcomeKind::Skipped;
+      return;
+    }
+    DecodeResult decoded = DecodeImage(bytes);
+    bytes = {};
+    if (!decoded.decoded) return Refuse(slot, decoded.refusal);
+    const ConvertedPicture converted = ConvertImage(decoded.image, batch.allowed, batch.options->brightness);
+    decoded = {};
+    const std::string encodeProblem = EncodeOutput(converted, batch.options->format, bytes);
+    if (!encodeProblem.empty()) return Refuse(slot, encodeProblem);
+    PictureReport& report = slot.report;
+    report.converted = true;
+    report.width = converted.width;
+    report.height = converted.height;
+    report.rows = batch.options->rows;
+    report.brightness = batch.options->brightness;
+    report.figures = converted.figures;
+    const std::string writeProblem = StartOutputFile(batch.folderFd, bytes, slot.file);
+    slot.kind = writeProblem.empty() ? OutcomeKind::Ready : OutcomeKind::WriteFailed;
+    if (!writeProblem.empty()) slot.report.problem = writeProblem;
+  } catch (const std::bad_alloc&) {
+    DiscardWholeFile(slot.file);
+    Refuse(slot, "not enough memory to convert the picture");
+  }
+}
+
+// The first version name nothing holds yet, or "" when all 36 are taken.
+std::string FreeVersion(const Batch& batch, const std::string& input) {
+  for (const std::string& name : VersionNamesFor(input, batch.options->format)) {
+    if (batch.takenNames.count(FoldCase(name)) == 0) return name;
+  }
   return "";
 }
 
-void ReportProblem(Batch& batch, const std::string& input, const std::string& problem) {
-  EraseProgressBar(batch.bar);
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", input.c_str(), problem.c_str());
-  batch.anyFailed = true;
+// Chooses the name of the next picture, and of those after it while they
+// are prepared, in input order. Under the lock; no file is touched.
+void NameInOrder(Batch& batch) {
+  while (batch.nextToName < batch.slots.size() && batch.slots[batch.nextToName].stage == Stage::Prepared) {
+    const std::size_t index = batch.nextToName++;
+    Slot& slot = batch.slots[index];
+    slot.stage = Stage::Done;
+    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused) continue;
+    const std::string& input = slot.report.input;
+    std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch, input);
+    if (slot.kind == OutcomeKind::WriteFailed) {
+      if (name.empty()) name = VersionNamesFor(input, batch.options->format).front();
+      Refuse(slot, "could not write " + OutputPath(*batch.options, name) + ": " + slot.report.problem);
+      continue;
+    }
+    std::string problem;
+    if (name.empty()) {
+      const std::vector<std::string> names = VersionNamesFor(input, batch.options->format);
+      problem = "all 36 versions " + OutputPath(*batch.options, names.front()) + " to " + names.back() + " exist";
+    } else if (batch.options->sameName && !batch.sameNames.insert(name).second) {
+      problem = OutputPath(*batch.options, name) + " was already written from another input of this run";
+    }
+    if (!problem.empty()) {
+      DiscardWholeFile(slot.file);
+      Refuse(slot, problem);
+      continue;
+    }
+    batch.takenNames.insert(FoldCase(name));
+    slot.name = std::move(name);
+    slot.stage = Stage::Named;
+    batch.toLink.push_back(index);
+  }
 }
 
-// Names, writes and reports one finished picture. Runs in one thread at a time, in input order.
-void Commit(Batch& batch, Outcome& outcome) {
-  if (outcome.kind == OutcomeKind::Skipped) return;
-  PictureReport& report = outcome.report;
-  if (outcome.kind == OutcomeKind::Ready) {
-    std::string name;
-    const std::string problem = batch.options->sameName ? WriteSameName(batch, report.input, outcome.bytes, name)
-                                                        : WriteVersion(batch, report.input, outcome.bytes, name);
-    outcome.bytes = {};
-    if (problem.empty()) {
-      batch.writtenNames.insert(name);
-      report.output = OutputPath(*batch.options, name);
-    } else {
-      report.converted = false;
-      report.problem = problem;
+// Links a named picture's file in. A version name that another program
+// took meanwhile moves it on to the next free one. Called with the lock
+// held; lets it go while the disk works.
+void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
+  const OutputMode mode = batch.options->force ? OutputMode::Replace : OutputMode::NewName;
+  for (;;) {
+    const std::string name = slot.name;
+    guard.unlock();
+    const OutputResult result = NameOutputFile(slot.file, batch.folderFd, name, mode);
+    guard.lock();
+    if (result.outcome == OutputOutcome::Written) {
+      slot.report.output = OutputPath(*batch.options, name);
+      break;
     }
+    const std::string path = OutputPath(*batch.options, name);
+    if (result.outcome == OutputOutcome::Failed) {
+      Refuse(slot, "could not write " + path + ": " + result.problem);
+      break;
+    }
+    if (batch.options->sameName) {
+      DiscardWholeFile(slot.file);
+      Refuse(slot, path + " exists (--force replaces it)");
+      break;
+    }
+    slot.name = FreeVersion(batch, slot.report.input);
+    if (slot.name.empty()) {
+      DiscardWholeFile(slot.file);
+      Refuse(slot, "all 36 versions of " + path + " exist");
+      break;
+    }
+    batch.takenNames.insert(FoldCase(slot.name));
   }
-  if (!report.converted) {
-    ReportProblem(batch, report.input, report.problem);
-  } else if (!batch.options->quiet) {
-    EraseProgressBar(batch.bar);
-    std::fputs((ReportLine(report) + "\n").c_str(), stdout);
-    std::fflush(stdout);
+  slot.stage = Stage::Done;
+}
+
+// Reports every picture that is done, in input order. Under the lock.
+void ReportInOrder(Batch& batch) {
+  while (batch.nextToReport < batch.slots.size() && batch.slots[batch.nextToReport].stage == Stage::Done) {
+    Slot& slot = batch.slots[batch.nextToReport++];
+    if (slot.kind != OutcomeKind::Skipped) {
+      PictureReport& report = slot.report;
+      EraseProgressBar(batch.bar);
+      if (!report.converted) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", report.input.c_str(), report.problem.c_str());
+        batch.anyFailed = true;
+      } else if (!batch.options->quiet) {
+        std::fputs((ReportLine(report) + "\n").c_str(), stdout);
+        std::fflush(stdout);
+      }
+      batch.reports.push_back(std::move(report));
+    }
+    slot = Slot{};
+    DrawProgressBar(batch.bar, batch.nextToReport);
   }
-  batch.reports.push_back(std::move(report));
 }
 
 void Work(Batch& batch) {
   std::unique_lock<std::mutex> guard(batch.lock);
+  const std::size_t count = batch.slots.size();
   for (;;) {
-    batch.progressed.wait(guard, [&batch] {
-      return batch.nextToStart >= batch.inputs.size() || batch.nextToStart < batch.nextToCommit + batch.window;
+    batch.progressed.wait(guard, [&batch, count] {
+      return batch.nextToReport >= count || !batch.toLink.empty() ||
+             (batch.nextToStart < count && batch.nextToStart < batch.nextToReport + batch.window);
     });
-    if (batch.nextToStart >= batch.inputs.size()) return;
-    const std::size_t index = batch.nextToStart++;
-    guard.unlock();
-    Outcome outcome = Prepare(batch, batch.inputs[index]);
-    guard.lock();
-    batch.finished[index] = std::move(outcome);
-    if (batch.committing) continue;
-    // This thread commits every picture that is ready in order, the lock
-    // let go while it writes, so that the others go on converting.
-    batch.committing = true;
-    while (batch.nextToCommit < batch.inputs.size() && batch.finished[batch.nextToCommit].has_value()) {
-      Outcome ready = std::move(*batch.finished[batch.nextToCommit]);
-      batch.finished[batch.nextToCommit].reset();
+    if (batch.nextToReport >= count) return;
+    if (!batch.toLink.empty()) {
+      // Linking first: a file with a name in waiting holds up the report.
+      Slot& slot = batch.slots[batch.toLink.front()];
+      batch.toLink.pop_front();
+      LinkIn(batch, guard, slot);
+    } else {
+      const std::size_t index = batch.nextToStart++;
       guard.unlock();
-      Commit(batch, ready);
+      Slot prepared;
+      Prepare(batch, batch.inputs[index], prepared);
       guard.lock();
-      ++batch.nextToCommit;
-      DrawProgressBar(batch.bar, batch.nextToCommit);
-      batch.progressed.notify_all();
+      prepared.stage = Stage::Prepared;
+      batch.slots[index] = std::move(prepared);
+      NameInOrder(batch);
     }
-    batch.committing = false;
+    ReportInOrder(batch);
+    batch.progressed.notify_all();
   }
 }
+
+// Files written but not yet linked in, at most: each holds two descriptors,
+// and the whole-file writer keeps 64 hidden temporaries at most.
+constexpr std::size_t kMostFilesOpen = 48;
 
 // The names in the output folder, case folded: versions skip them without trying.
 std::set<std::string> NamesInFolder(int folderFd) {
@@ -238,10 +295,10 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
   if (name.empty()) return "not a file name";
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);
-  const WholeFileResult result =
-      WriteWholeFile(fd, name, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()), WholeFileMode::Replace);
+  const OutputResult result =
+      WriteOutputFile(fd, name, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()), OutputMode::Replace);
   close(fd);
-  return result.outcome == WholeFileOutcome::Written ? "" : result.problem;
+  return result.outcome == OutputOutcome::Written ? "" : result.problem;
 }
 
 }  // namespace
@@ -258,13 +315,13 @@ int RunBatch(const ConvertOptions& options) {
   batch.inputs = ListInputs(options.inputs);
   batch.allowed = AllowedByRows(options.rows);
   if (!options.sameName) batch.takenNames = NamesInFolder(batch.folderFd);
-  batch.finished.resize(batch.inputs.size());
+  batch.slots.resize(batch.inputs.size());
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int jobs = std::min(options.jobs > 0 ? options.jobs : processors,
                             static_cast<int>(std::max<std::size_t>(1, batch.inputs.size())));
   // Finished pictures wait for the ones before them; twice the threads keeps
-  // every thread busy while bounding the pictures held in memory.
-  batch.window = 2 * static_cast<std::size_t>(jobs);
+  // every thread busy while bounding the pictures and open files held.
+  batch.window = std::min<std::size_t>(2 * static_cast<std::size_t>(jobs), kMostFilesOpen);
   batch.bar = StartProgressBar(!options.quiet, batch.inputs.size());
   DrawProgressBar(batch.bar, 0);
 

@@ -1,0 +1,70 @@
+// The converter's files through the whole-file writer. Replacing goes by a
+// hidden name linked beside the target and renamed over it, so that the old
+// file stays whole until the new one takes its place.
+#include "convert/write_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::atomic<unsigned> ReplacementsMade{0};
+
+// Links the file under a hidden name of its own and renames it over name: 0 or an errno.
+int ReplaceWith(WholeFile& file, int folderFd, const std::string& name) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char hidden[64];
+    std::snprintf(hidden, sizeof hidden, ".huesmith-replace-%d-%u.tmp", static_cast<int>(getpid()),
+                  ReplacementsMade.fetch_add(1));
+    const int error = LinkWholeFile(file, hidden);
+    if (error == EEXIST) continue;
+    if (!file.linked) return error;
+    if (renameat(folderFd, hidden, folderFd, name.c_str()) != 0) {
+      const int renameError = errno;
+      unlinkat(folderFd, hidden, 0);
+      return renameError;
+    }
+    fsync(folderFd);
+    return 0;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeFile& file) {
+  int error = BeginWholeFile(folderFd, file);
+  if (error == 0) error = WriteWholeFile(file, bytes);
+  if (error == 0) return "";
+  DiscardWholeFile(file);
+  return std::strerror(error);
+}
+
+OutputResult NameOutputFile(WholeFile& file, int folderFd, const std::string& name, OutputMode mode) {
+  int error = LinkWholeFile(file, name.c_str());
+  // A made link whose folder sync failed still stands whole under its name.
+  if (file.linked) error = 0;
+  if (error == EEXIST && mode == OutputMode::NewName) return {OutputOutcome::NameExists, ""};
+  if (error == EEXIST) error = ReplaceWith(file, folderFd, name);
+  DiscardWholeFile(file);
+  if (error != 0) return {OutputOutcome::Failed, std::strerror(error)};
+  return {OutputOutcome::Written, ""};
+}
+
+OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<const uint8_t> bytes, OutputMode mode) {
+  // A taken name is known before anything is written.
+  if (mode == OutputMode::NewName && faccessat(folderFd, name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    return {OutputOutcome::NameExists, ""};
+  }
+  WholeFile file;
+  const std::string problem = StartOutputFile(folderFd, bytes, file);
+  if (!problem.empty()) return {OutputOutcome::Failed, problem};
+  OutputResult result = NameOutputFile(file, folderFd, name, mode);
+  DiscardWholeFile(file);
+  return result;
+}

@@ -1,0 +1,33 @@
+// The converter's files on the disk: each written whole or not at all
+// (host/whole_file.h), under a name that must be free or that it replaces.
+// Writing and naming are two steps, so that many files can be written side
+// by side while their names are chosen in order.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "host/whole_file.h"
+
+enum class OutputMode {
+  NewName,  // the name must not exist yet; an existing entry is never touched
+  Replace,  // an existing file of that name is replaced in one step
+};
+
+enum class OutputOutcome { Written, NameExists, Failed };
+
+struct OutputResult {
+  OutputOutcome outcome = OutputOutcome::Failed;
+  std::string problem;  // Failed: the system's reason, e.g. "No space left on device"
+};
+
+// Writes bytes into a file of the folder open as folderFd that has no name
+// yet. "" or the system's reason; file is then discarded already.
+std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeFile& file);
+// Gives the started file the name (no folder part). Written: it stands whole
+// under the name. NameExists (NewName only): nothing changed, file can be
+// given another name. Failed: file is discarded, an existing file as it was.
+OutputResult NameOutputFile(WholeFile& file, int folderFd, const std::string& name, OutputMode mode);
+
+// Both steps at once.
+OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<const uint8_t> bytes, OutputMode mode);
