@@ -3,7 +3,10 @@
 # huesmith-headless, ImageMagick and Python Pillow, side by side, and prints
 # the time per picture, the ratios and the peak memory of each; then times one
 # whole process converting one picture against a program that only copies the
-# file, the floor for any one-picture-per-process tool.
+# file, the floor for any one-picture-per-process tool. Then the truecolour
+# batch: the same photo-like 256x256 PNG pictures converted by
+# huesmith-convert on one thread, on 8 and on every processor, by ImageMagick
+# and by Pillow, against a floor that only reads, decodes and writes them.
 #
 #   bench/compare.sh [PICTURES]
 #
@@ -19,6 +22,8 @@
 #   SLOW_ROUNDS  the same for ImageMagick, whose batch of 50 takes about a
 #           minute (default 1)
 #   SINGLE  whole runs of each one-picture process (default 400)
+#   TRUECOLOUR  pictures of the truecolour batch (default 200)
+#   EIGHT_BIT  0 leaves out the 8-bit batch and the one-picture runs (default 1)
 #
 # On a fresh Debian machine, run as root: installs the build's packages
 # (tools/setup.sh), ImageMagick, Pillow and GNU time when missing.
@@ -29,6 +34,8 @@ pictures="${1:-50}"
 rounds="${ROUNDS:-5}"
 slow_rounds="${SLOW_ROUNDS:-1}"
 single="${SINGLE:-400}"
+truecolour="${TRUECOLOUR:-200}"
+eight_bit="${EIGHT_BIT:-1}"
 build="${BUILD:-$root/build}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
@@ -53,11 +60,13 @@ mogrify_tool="$(command -v mogrify-im6.q16 || command -v mogrify)"
 python=/usr/bin/python3
 
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target huesmith-headless huesmith-floor-copy >/dev/null
+cmake --build "$build" --target huesmith-headless huesmith-floor-copy huesmith-convert huesmith-convert-floor >/dev/null
 cmake --build "$build" --target huesmith-headless-static >/dev/null 2>&1 || true
 headless="$build/huesmith-headless"
 headless_static="$build/bench/huesmith-headless-static"
 floor="$build/bench/huesmith-floor-copy"
+converter="$build/huesmith-convert"
+convert_floor="$build/bench/huesmith-convert-floor"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/huesmith-compare-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -125,6 +134,7 @@ time_rounds() {
   done | median
 }
 
+if [ "$eight_bit" = 1 ]; then
 # --- the batch, tool by tool -------------------------------------------------
 keys="$work/batch.keys"
 { printf 'OUT\n'; for _ in $(seq "$pictures"); do printf 'S\n'; done; } > "$keys"
@@ -245,3 +255,77 @@ for program in "${singles[@]}"; do
       "$(quotient "${single_total[$program]}" "${single_total[floor]}")" "$(mb "${single_peak[$program]}")" "" ""
 done
 row "huesmith-floor-copy PIC.BMP COPY.BMP" "$(ms "${single_total[floor]}" "$runs")" "1.00" "$(mb "${single_peak[floor]}")" "" ""
+fi
+
+# --- the truecolour batch ------------------------------------------------------
+mkdir truecolour
+"$python" - "$truecolour" truecolour <<'EOF'
+# Photo-like pictures, the same on every run: a smooth field (a coarse grid of
+# random colours scaled up bicubically), hard-edged shapes of their own colour,
+# and grain of about 9 per cent, so that most pixels have a colour of their own.
+import random, sys
+from PIL import Image, ImageDraw
+count, folder, size = int(sys.argv[1]), sys.argv[2], 256
+for n in range(count):
+    rnd = random.Random(n)
+    picture = Image.frombytes("RGB", (5, 5), rnd.randbytes(75)).resize((size, size), Image.BICUBIC)
+    draw = ImageDraw.Draw(picture)
+    for _ in range(6):
+        x = sorted(rnd.randrange(size) for _ in range(2))
+        y = sorted(rnd.randrange(size) for _ in range(2))
+        colour = tuple(rnd.randrange(256) for _ in range(3))
+        (draw.ellipse if rnd.random() < 0.5 else draw.rectangle)([x[0], y[0], x[1] + 8, y[1] + 8], fill=colour)
+    noise = Image.frombytes("RGB", (size, size), rnd.randbytes(size * size * 3))
+    Image.blend(picture, noise, 0.09).save(f"{folder}/T{n:03d}.png")
+EOF
+distinct=$("$python" -c 'import sys; from PIL import Image; print(len(set(Image.open(sys.argv[1]).getdata())))' truecolour/T000.png)
+cat > pillow-truecolour.py <<'EOF'
+# Pillow's conversion of the truecolour batch: quantize to the palette, no dithering.
+import sys
+from PIL import Image
+palette = Image.open("pillow-palette.png")
+palette.load()
+for name in sys.argv[2:]:
+    picture = Image.open(name).convert("RGB")
+    stem = name[name.rindex("/") + 1 : -4]
+    picture.quantize(palette=palette, dither=Image.Dither.NONE).save(f"{sys.argv[1]}/{stem}.bmp")
+EOF
+processors=$(nproc)
+echo "Converting $truecolour truecolour pictures with each tool ..." >&2
+t_floor=$(time_rounds "$rounds" "rm -rf tc-floor; mkdir tc-floor" "'$convert_floor' tc-floor truecolour/*.png")
+t_j1=$(time_rounds "$rounds" "rm -rf tc-j1" "'$converter' -q -j 1 -o tc-j1 truecolour")
+t_j8=$(time_rounds "$rounds" "rm -rf tc-j8" "'$converter' -q -j 8 -o tc-j8 truecolour")
+t_jall=$(time_rounds "$rounds" "rm -rf tc-jall" "'$converter' -q -j $processors -o tc-jall truecolour")
+t_tc_pillow=$(time_rounds "$rounds" "rm -rf tc-pil; mkdir tc-pil" "'$python' pillow-truecolour.py tc-pil truecolour/*.png")
+t_tc_convert=$(time_rounds "$slow_rounds" "rm -rf tc-im; mkdir tc-im" \
+  "for f in truecolour/*.png; do '$convert_tool' \"\$f\" +dither -remap palette.png \"tc-im/\$(basename \"\${f%.png}\").bmp\"; done")
+for out in tc-j8 tc-jall; do
+  if ! diff -r tc-j1 "$out" >/dev/null; then echo "huesmith-convert wrote other files in $out than with -j 1" >&2; exit 1; fi
+done
+written=$(find tc-j1 -name '*.BMP' | wc -l)
+[ "$written" -eq "$truecolour" ] || { echo "huesmith-convert wrote $written of $truecolour pictures" >&2; exit 1; }
+m_floor=$(rm -rf tc-floor && mkdir tc-floor && peak_kb "$convert_floor" tc-floor truecolour/*.png)
+m_j1=$(rm -rf tc-j1 && peak_kb "$converter" -q -j 1 -o tc-j1 truecolour)
+m_j8=$(rm -rf tc-j8 && peak_kb "$converter" -q -j 8 -o tc-j8 truecolour)
+m_jall=$(rm -rf tc-jall && peak_kb "$converter" -q -j "$processors" -o tc-jall truecolour)
+m_tc_pillow=$(rm -rf tc-pil && mkdir tc-pil && peak_kb "$python" pillow-truecolour.py tc-pil truecolour/*.png)
+m_tc_convert=$(peak_kb "$convert_tool" truecolour/T000.png +dither -remap palette.png tc-im/T000.bmp)
+
+echo
+echo "Machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(uname -sr); $(date -u +%Y-%m-%d)"
+echo "$truecolour truecolour PNG pictures of 256x256 ($distinct distinct colours in the first), to game colours 0-223;" \
+     "one process per batch (ImageMagick: one per picture); median of $rounds rounds ($slow_rounds for ImageMagick)"
+echo
+trow() { printf '%-46s %11s %10s %9s\n' "$@"; }
+trow "tool" "ms/picture" "x -j 1" "peak MB"
+trow "huesmith-convert -j 1" "$(ms "$t_j1" "$truecolour")" "1.00" "$(mb "$m_j1")"
+trow "huesmith-convert -j 8" "$(ms "$t_j8" "$truecolour")" "$(quotient "$t_j8" "$t_j1")" "$(mb "$m_j8")"
+trow "huesmith-convert -j $processors (every processor)" "$(ms "$t_jall" "$truecolour")" "$(quotient "$t_jall" "$t_j1")" "$(mb "$m_jall")"
+trow "floor: read, decode (libpng), write the BMP" "$(ms "$t_floor" "$truecolour")" "$(quotient "$t_floor" "$t_j1")" "$(mb "$m_floor")"
+trow "Pillow quantize, no dithering" "$(ms "$t_tc_pillow" "$truecolour")" "$(quotient "$t_tc_pillow" "$t_j1")" "$(mb "$m_tc_pillow")"
+trow "ImageMagick convert +dither -remap" "$(ms "$t_tc_convert" "$truecolour")" "$(quotient "$t_tc_convert" "$t_j1")" "$(mb "$m_tc_convert")"
+echo
+echo "Against the targets:"
+echo "  Pillow / -j 1      $(quotient "$t_tc_pillow" "$t_j1")  (target at least 3)"
+echo "  -j 1 / floor       $(quotient "$t_j1" "$t_floor")  (target at most 1.5)"
+echo "  -j 1 / -j 8        $(quotient "$t_j1" "$t_j8")  (target at least 4)"
