@@ -283,6 +283,29 @@ TEST(ConvertRun, ExitStatusesAndTheirLines) {
   EXPECT_TRUE(std::regex_match(version.output, std::regex("huesmith-convert \\d+\\.\\d+(\\.\\d+)?\n"))) << version.output;
 }
 
+// On a terminal the progress bar shows the pictures done, the rate and the
+// time left, and is erased at the end; with -q, or off a terminal, nothing.
+TEST(ConvertRun, ProgressBarOnlyOnATerminal) {
+  TempFolder folder;
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    WriteFileBytes(folder.Join(name), MakePngFile(MakePhotoLike(64, 64, 1)));
+  }
+  const std::string convert = HUESMITH_CONVERT_PATH;
+  const auto onTerminal = [&](const std::string& words) {
+    const std::string command = "cd " + folder.path + " && script -qec '" + convert + " " + words +
+                                " 2>&1 >/dev/null' /dev/null > terminal.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << words;
+    return ReadFileText(folder.Join("terminal.txt"));
+  };
+  const std::string shown = onTerminal("-o out a.png b.png c.png");
+  EXPECT_NE(shown.find("3/3 pictures"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/s  0:00 left"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[##############################]"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(shown.size() - 4), "\r\033[K") << "the bar is erased at the end";
+  EXPECT_EQ(onTerminal("-q -o out a.png b.png c.png"), "");
+  EXPECT_EQ(RunConvert(folder.path, {"-o", "out", "a.png"}).errors, "") << "no bar off a terminal";
+}
+
 // A usage error ends the run before anything is read or made: a FIFO given
 // as the input would block a program that opened it, and no output folder appears.
 TEST(ConvertRun, UsageErrorsBeforeAnythingIsRead) {
