@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -100,17 +99,45 @@ struct LineFigures {
   uint64_t fullbright = 0, shirtPants = 0;
 };
 
+// The fields of a line are separated by two blanks; each but the first
+// starts with its label.
+bool ParseReportLine(const std::string& text, LineFigures& figures) {
+  std::vector<std::string> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find("  ", start);
+    fields.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  const auto after = [&](std::size_t i, const std::string& label, std::string& value) {
+    if (i >= fields.size() || fields[i].rfind(label, 0) != 0 || fields[i].size() == label.size()) return false;
+    value = fields[i].substr(label.size());
+    return value.find(' ') == std::string::npos;
+  };
+  std::string size, brightness, error, fullbright, shirtPants;
+  if (fields.size() != 8 || !after(1, "-> ", figures.output) || !after(2, "", size) ||
+      !after(3, "rows ", figures.rows) || !after(4, "brightness ", brightness) || !after(5, "error ", error) ||
+      !after(6, "fullbright ", fullbright) || !after(7, "shirt/pants ", shirtPants)) {
+    return false;
+  }
+  figures.input = fields[0];
+  char end = 0;
+  if (std::sscanf(size.c_str(), "%ux%u%c", &figures.width, &figures.height, &end) != 2) return false;
+  if (error.size() < 5 || error[error.size() - 4] != '.') return false;  // three decimals
+  figures.brightness = std::stoi(brightness);
+  figures.error = std::stod(error);
+  figures.fullbright = std::stoull(fullbright);
+  figures.shirtPants = std::stoull(shirtPants);
+  return true;
+}
+
 std::vector<LineFigures> ReportLines(const std::string& output) {
-  const std::regex line(
-      R"((\S+)  -> (\S+)  (\d+)x(\d+)  rows (\S+)  brightness ([+-]?\d+)  error (\d+\.\d{3})  fullbright (\d+)  shirt/pants (\d+))");
   std::vector<LineFigures> lines;
   std::istringstream in(output);
   for (std::string text; std::getline(in, text);) {
-    std::smatch m;
-    EXPECT_TRUE(std::regex_match(text, m, line)) << text;
-    if (m.empty()) continue;
-    lines.push_back({m[1], m[2], static_cast<uint32_t>(std::stoul(m[3])), static_cast<uint32_t>(std::stoul(m[4])), m[5],
-                     std::stoi(m[6]), std::stod(m[7]), std::stoull(m[8]), std::stoull(m[9])});
+    LineFigures figures;
+    EXPECT_TRUE(ParseReportLine(text, figures)) << text;
+    lines.push_back(figures);
   }
   return lines;
 }
@@ -280,7 +307,8 @@ TEST(ConvertRun, ExitStatusesAndTheirLines) {
   EXPECT_EQ(help.output.rfind("Usage: huesmith-convert [OPTION]... INPUT...\n", 0), 0u);
   const RunResult version = RunConvert(folder.path, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(std::regex_match(version.output, std::regex("huesmith-convert \\d+\\.\\d+(\\.\\d+)?\n"))) << version.output;
+  EXPECT_EQ(version.output.rfind("huesmith-convert 1.", 0), 0u) << version.output;
+  EXPECT_EQ(CountOf(version.output, "\n"), 1);
 }
 
 // On a terminal the progress bar shows the pictures done, the rate and the
