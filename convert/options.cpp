@@ -78,6 +78,15 @@ bool ParseNumber(std::string_view text, int lowest, int highest, int& value) {
   return true;
 }
 
+// The text in single quotes. Built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict) about a short literal + std::string.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
 // A row number: digits only, 0 to 15.
 bool ParseRow(std::string_view text, int& row) {
   if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string_view::npos) return false;
@@ -223,9 +232,9 @@ std::string ParseRowList(std::string_view list, RowFlags& rows) {
     int first = 0;
     int last = 0;
     if (!ParseRow(firstText, first) || !ParseRow(lastText, last)) {
-      return "'" + std::string(item) + "' is not a row 0 to 15 or a range such as 2-5";
+      return Quoted(item) + " is not a row 0 to 15 or a range such as 2-5";
     }
-    if (first > last) return "range '" + std::string(item) + "' runs backwards";
+    if (first > last) return "range " + Quoted(item) + " runs backwards";
     for (int row = first; row <= last; ++row) chosen[static_cast<std::size_t>(row)] = 1;
     start = comma + 1;
   }
@@ -265,7 +274,10 @@ std::string ConvertHelpText() {
   for (const OptionSpec& option : kOptions) {
     std::string names = option.shortName.empty() ? "    " : std::string(option.shortName) + ", ";
     names += option.longName;
-    if (!option.valueName.empty()) names += " " + std::string(option.valueName);
+    if (!option.valueName.empty()) {
+      names += ' ';
+      names += option.valueName;
+    }
     std::string line = "  " + names;
     std::string_view help = option.help;
     bool first = true;

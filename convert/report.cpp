@@ -87,7 +87,9 @@ std::string JsonString(const std::string& text) {
 std::vector<ReportField> ReportFields(const PictureReport& report) {
   const std::string width = std::to_string(report.width);
   const std::string height = std::to_string(report.height);
-  const std::string brightness = (report.brightness > 0 ? "+" : "") + std::to_string(report.brightness);
+  // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) about a short literal + std::string.
+  std::string brightness = report.brightness > 0 ? "+" : "";
+  brightness += std::to_string(report.brightness);
   const std::string fullbright = std::to_string(report.figures.fullbrightPixels);
   const std::string shirtPants = std::to_string(report.figures.shirtPantsPixels);
   return {

@@ -1,7 +1,9 @@
 // Reads a picture file whole, for the decoders, which take bytes.
 #include "image/read_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,8 +14,16 @@
 
 std::string ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::strerror(errno);
+  // Opened without waiting: a FIFO or a device named as a picture must be
+  // refused below, not wait for a writer for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    return std::strerror(error);
+  }
   std::string problem;
   struct stat status {};
   if (fstat(fileno(file), &status) != 0) {

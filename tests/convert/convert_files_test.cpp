@@ -140,7 +140,7 @@ TEST(ConvertFiles, SignalLeavesOnlyWholeFiles) {
   std::vector<std::string> expected;
   constexpr int kPictures = 16;
   for (int i = 0; i < kPictures; ++i) {
-    const std::string name = "p" + std::to_string(100 + i);
+    const std::string name = std::to_string(100 + i) + "p";
     WriteFileBytes(folder.Join("in/" + name + ".png"), MakePngFile(MakePhotoLike(600, 400, static_cast<uint32_t>(i))));
     expected.push_back(name + ".bmp");
   }
@@ -157,7 +157,7 @@ TEST(ConvertFiles, SignalLeavesOnlyWholeFiles) {
       _exit(127);
     }
     const auto start = std::chrono::steady_clock::now();
-    while (!FileExists(out + "/p100.bmp") && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (!FileExists(out + "/100p.bmp") && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -203,11 +203,16 @@ TEST(ConvertFiles, HostilePicturesAreRefusedWithTheirReason) {
   std::vector<uint8_t> jpeg = MakeJpegFile(photo, 90);
   jpeg.resize(jpeg.size() / 3);
   files.push_back({"cut.jpg", jpeg});
+  files.push_back({"pipe.png", {}});  // a FIFO no one writes to: refused, not waited on
   files.push_back({"good.png", png});
 
   std::vector<std::string> words = {"-o", "out"};
   for (const auto& [name, bytes] : files) {
-    WriteFileBytes(folder.Join(name), bytes);
+    if (name == "pipe.png") {
+      ASSERT_EQ(mkfifo(folder.Join(name).c_str(), 0666), 0);
+    } else {
+      WriteFileBytes(folder.Join(name), bytes);
+    }
     words.push_back(name);
   }
   RunOptions options;
