@@ -1,5 +1,5 @@
-// The conversion of one picture: the core's colour match over its palette,
-// or over its colours.
+// The conversion of one picture: the editor's colour match over its palette,
+// or the picture match over its distinct colours.
 #include "convert/conversion.h"
 
 #include <algorithm>
@@ -9,12 +9,9 @@
 #include <span>
 
 #include "palette/colour_match.h"
+#include "palette/picture_match.h"
 
 namespace {
-
-// The source colours are matched this many at a time, so that the colours
-// in the match's order stay small beside the picture.
-constexpr std::size_t kChunk = 4096;
 
 Colour ColourOf(const uint8_t* rgba) {
   return {static_cast<int16_t>(rgba[2]), static_cast<int16_t>(rgba[1]), static_cast<int16_t>(rgba[0])};
@@ -52,19 +49,18 @@ void ConvertIndexed(const Image& image, const ColourFlags& allowed, int brightne
                  [&bytes](uint8_t index) { return bytes[index]; });
 }
 
-// Every pixel's colour through the match, a chunk at a time.
+// Each distinct colour once, through the converter's picture match with the
+// editor's distance and no other rule (no glow, see-through or kept colours).
 void ConvertTruecolour(const Image& image, const ColourFlags& allowed, int brightness, ConvertedPicture& converted) {
-  const std::size_t pixels = converted.colours.size();
-  std::vector<Colour> colours(std::min(kChunk, pixels));
-  std::vector<int16_t> matches(colours.size());
-  for (std::size_t first = 0; first < pixels; first += kChunk) {
-    const std::size_t count = std::min(kChunk, pixels - first);
-    for (std::size_t i = 0; i < count; ++i) colours[i] = ColourOf(&image.rgba[4 * (first + i)]);
-    std::fill(matches.begin(), matches.end(), 0);
-    MatchColours(std::span<const Colour>(colours.data(), count), allowed, brightness,
-                 std::span<int16_t>(matches.data(), count));
-    for (std::size_t i = 0; i < count; ++i) converted.colours[first + i] = static_cast<uint8_t>(matches[i]);
-  }
+  SourcePixels source;
+  source.width = image.width;
+  source.height = image.height;
+  source.rgba = image.rgba;
+  ColourChoice choice;
+  choice.metric = ColourMetric::Sum;
+  choice.brightness = brightness;
+  choice.allowed = allowed;
+  converted.colours = MatchPicture(source, choice);
 }
 
 }  // namespace

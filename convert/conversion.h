@@ -27,7 +27,7 @@ ColourFlags AllowedByRows(const RowFlags& rows);
 // nearest allowed game colour, as the editor's engine matches a palette
 // entry: the smallest sum of component differences, the lowest game colour
 // among equal sums. A picture stored as indices has each palette entry
-// matched once; any other has the colour of each pixel matched. At least
+// matched once; any other has each distinct colour matched once. At least
 // one colour must be allowed. Alpha plays no part.
 ConvertedPicture ConvertImage(const Image& image, const ColourFlags& allowed, int brightness);
 
