@@ -198,9 +198,13 @@ int BeginWholeFile(int folder, WholeFile& file) {
     file.handle = fd;
     return 0;
   }
+  const int error = errno;
+  // A folder removed meanwhile refuses unnamed files as not permitted.
+  struct stat folderInfo;
+  if (fstat(file.folder, &folderInfo) == 0 && folderInfo.st_nlink == 0) return Fail(file, ENOENT);
   // File systems without unnamed files refuse the flag; kernels that do not
   // know it take it for a folder open.
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail(file, errno);
+  if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return Fail(file, error);
   if (const int error = BeginHidden(file)) return Fail(file, error);
   return 0;
 }
@@ -230,20 +234,22 @@ int LinkWholeFile(WholeFile& file, const char* name) {
   if (file.handle < 0) return EBADF;
   // Synced before the name exists: a crash can then leave the name only
   // with the whole file behind it. A full disk may show only here.
-  if (!file.synced) {
+  if (file.durable && !file.synced) {
     if (fdatasync(file.handle) != 0) return errno;
     file.synced = true;
   }
   const int error = file.hiddenSlot >= 0 ? LinkHidden(file, name) : LinkUnnamed(file, name);
   if (error != 0) return error;
   if (file.hiddenSlot >= 0) ReleaseSlot(file.hiddenSlot);
-  const int synced = fsync(file.folder) == 0 ? 0 : errno;
-  // The data is on the disk already, so closing has nothing left to report.
+  const int synced = !file.durable || fsync(file.folder) == 0 ? 0 : errno;
+  // The data is on the disk already (or the caller syncs it), so closing
+  // has nothing left to report.
   close(file.handle);
   close(file.folder);
+  const bool durable = file.durable;
   file = WholeFile{};
   file.linked = true;
-  file.synced = synced == 0;
+  file.synced = durable && synced == 0;
   return synced;
 }
 

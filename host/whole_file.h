@@ -13,7 +13,9 @@
 // Durability: before its first link the file's data is synced (fdatasync),
 // and after the link the folder (fsync), so a file that has been linked
 // survives a crash of the machine, and a crash before the link leaves no
-// name at all.
+// name at all. That costs about a millisecond a file on a plain disk; a
+// caller writing many files at once may turn it off for a file (durable =
+// false after Begin) and make them safe together itself (syncfs, say).
 //
 // One WholeFile is used by one thread at a time; different ones may be
 // written in different threads at once.
@@ -26,13 +28,15 @@ struct WholeFile {
   int folder = -1;       // its own handle on the destination folder; -1 when done
   int handle = -1;       // the temporary, open for writing; -1 when done
   int hiddenSlot = -1;   // the hidden temporary's place in the clean-up list; -1 when unnamed
+  bool durable = true;   // sync the data before the link and the folder after it
   bool synced = false;   // the data has been synced to the disk
   bool linked = false;   // the file stands under its name
 };
 
 // Makes the temporary in folder (a handle open on a folder, which the caller
 // may close afterwards). Returns 0, or the errno of the failure (EACCES,
-// EROFS, ENOSPC, ...); then file holds nothing.
+// EROFS, ENOSPC, ENOENT for a folder removed meanwhile, ...); then file
+// holds nothing.
 int BeginWholeFile(int folder, WholeFile& file);
 // The same with the hidden name even where unnamed files exist, so that
 // that route can be tried on any file system.
@@ -44,8 +48,8 @@ int BeginHiddenWholeFile(int folder, WholeFile& file);
 int WriteWholeFile(WholeFile& file, std::span<const uint8_t> bytes);
 
 // Links the temporary into the folder under name (one name, no folders).
-// Returns 0 when the file stands under that name, synced to the disk; the
-// WholeFile is then done. EEXIST when any entry holds the name already (a
+// Returns 0 when the file stands under that name (synced to the disk when
+// durable); the WholeFile is then done. EEXIST when any entry holds the name already (a
 // file, a folder, a link, even a dangling one, a FIFO): nothing changed, the
 // temporary stays, and another name can be tried. Any other errno: not
 // linked and the temporary stays, except when only the folder's sync after

@@ -87,6 +87,7 @@ TEST(WholeFileTest, LinkedFileHoldsEveryByteAndNothingElseIsLeft) {
     }
     ASSERT_EQ(LinkWholeFile(file, "PICTUR_0.BMP"), 0);
     EXPECT_TRUE(file.linked);
+    EXPECT_TRUE(file.synced);
     EXPECT_EQ(file.handle, -1);
     EXPECT_EQ(Names(at.folder.path), std::vector<std::string>{"PICTUR_0.BMP"});
     EXPECT_EQ(ReadFileBytes(at.folder.Join("PICTUR_0.BMP")), bytes);
@@ -100,6 +101,15 @@ TEST(WholeFileTest, LinkedFileHoldsEveryByteAndNothingElseIsLeft) {
     DiscardWholeFile(file);
     EXPECT_EQ(LinkWholeFile(file, "OTHER.BMP"), EBADF);
     EXPECT_EQ(Names(at.folder.path), std::vector<std::string>{"PICTUR_0.BMP"});
+
+    // A caller that syncs its files itself gets them linked all the same.
+    ASSERT_EQ(Begin(route, at.fd, file), 0);
+    file.durable = false;
+    ASSERT_EQ(WriteWholeFile(file, bytes), 0);
+    ASSERT_EQ(LinkWholeFile(file, "PICTUR_1.BMP"), 0);
+    EXPECT_TRUE(file.linked);
+    EXPECT_FALSE(file.synced);
+    EXPECT_EQ(ReadFileBytes(at.folder.Join("PICTUR_1.BMP")), bytes);
   }
 }
 
