@@ -1,7 +1,10 @@
-// Reading and saving a 320x200 picture, each in a fresh temporary folder.
+// Reading and saving a 320x200 picture, each in a fresh temporary folder,
+// and saving into output folders of many files.
 // The console keeps its output on the emulated text screen: nothing reaches
 // standard output while the benchmarks run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
 #include "bmp/current_picture.h"
+#include "bmp/saved_file.h"
 #include "palette/palette_engine.h"
 #include "tests/test_support.h"
 
@@ -86,5 +90,42 @@ void BM_WriteNewFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65078);
 }
 BENCHMARK(BM_WriteNewFile)->Unit(benchmark::kMicrosecond);
+
+// One save into an output folder that already holds range(0) other files
+// and range(1) versions of the picture (BENCH_0 onwards), so that the save
+// takes the next name; the new version is removed between iterations.
+void BM_WriteNewFileIntoFullFolder(benchmark::State& state) {
+  BenchFolder folder;
+  PrepareCurrentPicture();
+  const auto others = static_cast<int>(state.range(0));
+  const auto versions = static_cast<std::size_t>(state.range(1));
+  for (int i = 0; i < others; ++i) {
+    const std::string name = "OUT/F" + std::to_string(100000 + i) + ".DAT";
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      state.SkipWithError("cannot fill the folder");
+      return;
+    }
+    close(fd);
+  }
+  for (std::size_t v = 0; v < versions; ++v) {
+    WriteFileBytes("OUT/" + VersionName("BENCH", kVersionCharacters[v]), {'v'});
+  }
+  const std::string expected = VersionName("BENCH", kVersionCharacters[versions]);
+  for (auto _ : state) {
+    WriteNewFile();
+    state.PauseTiming();
+    if (LastSavedVersion != expected) {
+      state.SkipWithError("unexpected version name");
+      break;
+    }
+    std::filesystem::remove("OUT/" + expected);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_WriteNewFileIntoFullFolder)
+    ->ArgNames({"files", "versions"})
+    ->ArgsProduct({{0, 10000, 50000}, {0, 35}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

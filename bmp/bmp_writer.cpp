@@ -19,13 +19,30 @@ std::string LastSavedVersion;
 
 namespace {
 
-// The first version name that no plain file of the current directory holds, or "".
-std::string FirstFreeVersion(const std::string& base) {
-  for (const char version : kVersionCharacters) {
-    std::string name = VersionName(base, version);
-    if (FindFirstFile(name, kPlainFiles).empty()) return name;
+// The version characters of base whose names no entry of the current
+// directory holds, in any case and of any kind, in the order they are
+// taken; learnt from one listing of the folder.
+std::string FreeVersions(const std::string& base) {
+  const std::string pattern = VersionName(base, '?');
+  std::string taken;
+  for (std::string name = FindFirstFile(pattern, kEveryEntry); !name.empty(); name = FindNextFile()) {
+    // The base may hold wildcards of its own: only true version names count.
+    if (name.size() != pattern.size()) continue;
+    const char version = name[base.size() + 1];
+    const char upper = (version >= 'a' && version <= 'z') ? static_cast<char>(version - 'a' + 'A') : version;
+    if (SameNameIgnoringCase(name, VersionName(base, upper))) taken += upper;
   }
-  return "";
+  std::string free;
+  for (const char version : kVersionCharacters) {
+    if (taken.find(version) == std::string::npos) free += version;
+  }
+  return free;
+}
+
+void SayAllVersionsExist() {
+  PrintText("NewFile: All 36 versions exist, nothing saved");
+  EndLine();
+  LastSavedVersion.clear();
 }
 
 }  // namespace
@@ -36,17 +53,18 @@ void WriteNewFile() {
   const DirectoryMark start = MarkCurrentDirectory();
   ChangeDirectory(OutputFolder);
 
-  const std::string name = FirstFreeVersion(VersionBase(CurrentPicture));
-  if (name.empty()) {
+  const std::string base = VersionBase(CurrentPicture);
+  const std::string free = FreeVersions(base);
+  if (free.empty()) {
     ReturnToDirectory(start);
-    PrintText("NewFile: All 36 versions exist, nothing saved");
-    EndLine();
-    LastSavedVersion.clear();
+    SayAllVersionsExist();
     return;
   }
 
+  // The version is written unnamed and gets its name only when complete, so
+  // nothing cut short ever stands under a version name.
   AreaNumber = Area::NewFileOpen;
-  CreateBinaryFile(name);
+  CreateNewFile();
   AreaNumber = Area::NewFileWrite;
 
   const Picture& picture = CurrentPictureData;
@@ -77,7 +95,20 @@ void WriteNewFile() {
   PrintNumber(FileLength());
   EndLine();
 
-  CloseFile();
+  // A name another program took since the listing moves the save on to the
+  // next free one; only when every name is taken is nothing saved.
+  std::string name;
+  for (const char version : free) {
+    if (CloseNewFile(VersionName(base, version))) {
+      name = VersionName(base, version);
+      break;
+    }
+  }
+  if (name.empty()) CloseFile();
   ReturnToDirectory(start);
+  if (name.empty()) {
+    SayAllVersionsExist();
+    return;
+  }
   LastSavedVersion = name;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/whole_file.h"
 #include "pc/dos_error.h"
 #include "pc/file_faults.h"
 
@@ -25,8 +26,10 @@ namespace {
 
 // The open binary file, -1 when none is open.
 int OpenHandle = -1;
-// True while the open file was created for writing.
+// True while the open file is the new file, open for writing.
 bool OpenForWriting = false;
+// The new file while it is open: a temporary until CloseNewFile names it.
+WholeFile NewFile;
 // Bytes handed to the caller (reading) or stored (writing) since opening.
 uint64_t OpenPosition = 0;
 // Read-ahead of the open file: bytes [ReadNext, ReadEnd) are not handed out yet.
@@ -60,14 +63,6 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
   std::string path = folder;
@@ -89,6 +84,12 @@ int OpenFolder(int atFd, const std::string& folder) {
   return openat(atFd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Opens a folder for looking up and removing names in it, which needs no
+// permission to list it; -1 with errno on failure.
+int OpenFolderPath(int atFd, const std::string& folder) {
+  return openat(atFd, folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // The entry of folder (relative to atFd) that stands for component: the
 // entry of exactly that name if there is one, else the first entry in byte
 // order equal to it ignoring case, else "" (also when the folder cannot be
@@ -108,7 +109,7 @@ std::string MatchEntry(int atFd, const std::string& folder, std::string_view com
   std::string best;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (EqualIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
+    if (SameNameIgnoringCase(name, component) && (best.empty() || name < best)) best = name;
   }
   closedir(listing);
   return best;
@@ -209,11 +210,26 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+// True when the entry (given by its type as listed, or learnt through
+// fstatat when the listing does not tell) counts for the attribute. A link
+// counts as what it points to, a dangling one as nothing, except for
+// kEveryEntry, where every entry holds its name.
+bool Qualifies(int folderFd, const char* name, unsigned char type, int attribute) {
+  struct stat info;
+  if (attribute == kEveryEntry) return type != DT_UNKNOWN || fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool folders = (attribute & kPlainFilesAndFolders) != 0;
+  if (type == DT_REG) return true;
+  if (type == DT_DIR) return folders;
+  if (type != DT_LNK && type != DT_UNKNOWN) return false;
+  if (fstatat(folderFd, name, &info, 0) != 0) return false;
+  return S_ISREG(info.st_mode) || (folders && S_ISDIR(info.st_mode));
+}
+
 // Collects, in the order the host lists them, the entries of the open folder
 // that match the pattern and the attribute. Hidden entries (a leading dot,
 // "." and ".." among them) are never taken.
 std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, int attribute) {
-  const int listFd = dup(folderFd);
+  const int listFd = OpenFolder(folderFd, "");
   if (listFd < 0) RaiseHostError(errno, false);
   DIR* listing = fdopendir(listFd);
   if (listing == nullptr) {
@@ -228,12 +244,7 @@ std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, i
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || !MatchesDosPattern(pattern, name)) continue;
-    struct stat info;
-    // Following links: a link counts as what it points to; a dangling one as nothing.
-    if (fstatat(folderFd, entry->d_name, &info, 0) != 0) continue;
-    const bool plain = S_ISREG(info.st_mode);
-    const bool folder = S_ISDIR(info.st_mode) && (attribute & kPlainFilesAndFolders) != 0;
-    if (plain || folder) names.emplace_back(name);
+    if (Qualifies(folderFd, entry->d_name, entry->d_type, attribute)) names.emplace_back(name);
   }
   const int error = errno;
   closedir(listing);
@@ -247,7 +258,7 @@ std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, i
 int OpenPatternFolder(std::string_view folder, int fault) {
   int error = fault;
   if (fault == 0) {
-    const int fd = OpenFolder(AT_FDCWD, ResolveName(folder, true).path);
+    const int fd = OpenFolderPath(AT_FDCWD, ResolveName(folder, true).path);
     if (fd >= 0) return fd;
     error = errno;
   }
@@ -265,6 +276,7 @@ void RequireOpenFile() {
 }
 
 void ForgetOpenFile() {
+  DiscardWholeFile(NewFile);
   OpenHandle = -1;
   OpenForWriting = false;
   OpenPosition = 0;
@@ -274,7 +286,7 @@ void ForgetOpenFile() {
 
 // A new open replaces a file left open, as only one file is open at a time.
 void CloseLeftOpenFile() {
-  if (OpenHandle >= 0) close(OpenHandle);
+  if (OpenHandle >= 0 && !OpenForWriting) close(OpenHandle);
   ForgetOpenFile();
 }
 
@@ -390,15 +402,14 @@ void OpenBinaryForReading(std::string_view name) {
   OpenHandle = fd;
 }
 
-void CreateBinaryFile(std::string_view name) {
-  const int fault = InjectedFault("CreateBinaryFile");
+void CreateNewFile() {
+  const int fault = InjectedFault("CreateNewFile");
   CloseLeftOpenFile();
   if (fault != 0) RaiseHostError(fault, true);
-  const ResolvedName resolved = ResolveName(name, false);
-  if (resolved.lastTaken) RaiseHostError(EEXIST, true);
-  const int fd = open(resolved.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseHostError(errno, true);
-  OpenHandle = fd;
+  const HeldFolder here{OpenFolder(AT_FDCWD, "")};
+  if (here.fd < 0) RaiseHostError(errno, true);
+  if (const int error = BeginWholeFile(here.fd, NewFile)) RaiseHostError(error, true);
+  OpenHandle = NewFile.handle;
   OpenForWriting = true;
 }
 
@@ -435,18 +446,9 @@ void WriteBytes(std::span<const uint8_t> bytes) {
   if (const int fault = InjectedFault("WriteBytes")) RaiseHostError(fault, false);
   RequireOpenFile();
   if (!OpenForWriting) RaiseHostError(EBADF, false);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = write(OpenHandle, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      RaiseHostError(errno, false);
-    }
-    // A write that stores nothing more is a full disk.
-    if (put == 0) RaiseDosError(61);
-    done += static_cast<std::size_t>(put);
-    OpenPosition += static_cast<uint64_t>(put);
-  }
+  // A write that stores nothing more is a full disk (ENOSPC, error 61).
+  if (const int error = WriteWholeFile(NewFile, bytes)) RaiseHostError(error, false);
+  OpenPosition += bytes.size();
 }
 
 uint32_t FileLength() {
@@ -467,12 +469,33 @@ uint32_t FilePosition() {
 void CloseFile() {
   const int fault = InjectedFault("CloseFile");
   RequireOpenFile();
-  const int fd = OpenHandle;
+  const int fd = OpenForWriting ? -1 : OpenHandle;
   ForgetOpenFile();
   // The handle is gone after close() whatever it reports.
-  const int result = close(fd);
+  const int result = fd >= 0 ? close(fd) : 0;
   if (fault != 0) RaiseHostError(fault, false);
   if (result != 0) RaiseHostError(errno, false);
+}
+
+bool CloseNewFile(std::string_view name) {
+  const int fault = InjectedFault("CloseNewFile");
+  RequireOpenFile();
+  if (!OpenForWriting) RaiseHostError(EBADF, false);
+  const int error = fault != 0 ? fault : LinkWholeFile(NewFile, std::string(name).c_str());
+  if (error == EEXIST) return false;
+  // A name made whose folder could not be synced stands all the same.
+  if (NewFile.linked) ForgetOpenFile();
+  if (error != 0) RaiseHostError(error, true);
+  ForgetOpenFile();
+  return true;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
 }
 
 DirectoryMark MarkCurrentDirectory() {

@@ -9,17 +9,19 @@
 #include <string>
 #include <string_view>
 
-// Search attributes: plain files only, or plain files and folders.
+// Search attributes: plain files only, or plain files and folders, or every
+// entry that holds a name (folders, links, dangling ones too, FIFOs, devices).
 constexpr int kPlainFiles = 0;
 constexpr int kPlainFilesAndFolders = 16;
+constexpr int kEveryEntry = 0x3F;
 
 // First entry matching the pattern (a folder part is resolved like any name,
 // only the last component holds wildcards), or "" when none. Hidden entries
 // (a leading dot), "." and ".." are never found; a pattern ending in ":" or a
 // separator searches "*.*" there (a lone drive letter, "C:", is the current
 // directory). Attribute 0 finds regular files (a link counts as what it points
-// to), 16 regular files and folders. The names come in the host's listing
-// order, collected when the search starts.
+// to), 16 regular files and folders, kEveryEntry any entry. The names come in
+// the host's listing order, collected when the search starts.
 std::string FindFirstFile(std::string_view pattern, int attribute);
 // The next entry of the last search, or "".
 std::string FindNextFile();
@@ -39,10 +41,10 @@ void DeleteFiles(std::string_view pattern);
 // file; anything but a regular file (a folder, FIFO or device) is error 53.
 // A file still open is closed first.
 void OpenBinaryForReading(std::string_view name);
-// Creates a new file under the name as given and opens it for writing; an
-// existing file is never overwritten: a name taken by any entry, in any
-// case, is refused (error 75).
-void CreateBinaryFile(std::string_view name);
+// Creates a new file in the current directory and opens it for writing. It
+// has no name until CloseNewFile gives it one: until then nothing of it can
+// be seen or left behind. A file still open is closed first.
+void CreateNewFile();
 // Reads up to count bytes into buffer; fewer, possibly none, at the end of the file.
 std::size_t ReadBytes(uint8_t* buffer, std::size_t count);
 // Writes all bytes at the position; a short write (a full disk) is error 61.
@@ -51,9 +53,18 @@ void WriteBytes(std::span<const uint8_t> bytes);
 uint32_t FileLength();
 // Offset of the next byte from the start of the open file.
 uint32_t FilePosition();
-// Closes the open file. The operations on the open file raise error 51 when
-// no file is open (or, for reading and writing, it is open the other way).
+// Closes the open file; a new file that CloseNewFile did not name is removed.
+// The operations on the open file raise error 51 when no file is open (or,
+// for reading and writing, it is open the other way).
 void CloseFile();
+// Closes the new file under the name (no folder part) in the folder it was
+// made in, once its bytes and then its name are safe on the disk. Returns
+// false when an entry holds exactly that name already (any kind of entry):
+// nothing is overwritten, and the file stays open for another name. Names
+// taken in another case are the caller's to pass over.
+bool CloseNewFile(std::string_view name);
+// True when the two names are the same ignoring ASCII case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The DOS error number for a failed host call's errno. missingPath tells a
 // missing folder on the way (76) from a missing last component (53).

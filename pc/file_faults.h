@@ -5,16 +5,16 @@
 //
 // Every operation of pc/dos_files.h adds one to FileOperationCount as it
 // starts: FindFirstFile, FindNextFile, CurrentDirectory, MakeDirectory,
-// ChangeDirectory, DeleteFiles, OpenBinaryForReading, CreateBinaryFile,
-// ReadBytes, WriteBytes, FileLength, FilePosition, CloseFile,
+// ChangeDirectory, DeleteFiles, OpenBinaryForReading, CreateNewFile,
+// ReadBytes, WriteBytes, FileLength, FilePosition, CloseFile, CloseNewFile,
 // MarkCurrentDirectory, ReturnToDirectory and IsFolderDirectlyInside.
-// DosErrorNumber is a pure table and does not count.
+// DosErrorNumber and SameNameIgnoringCase are pure and do not count.
 //
 // The operation whose count reaches FileFaultAt fails as if its host call had
 // failed with errno FileFaultErrno: it does what it does on that failure
 // (usually raising the mapped DOS error; FindFirstFile with ENOENT, ENOTDIR,
-// ENAMETOOLONG or ELOOP finds nothing, as for a missing folder). Later
-// operations run normally.
+// ENAMETOOLONG or ELOOP finds nothing, as for a missing folder; CloseNewFile
+// with EEXIST finds its name taken). Later operations run normally.
 #pragma once
 
 // Operations started since the program began (tests may reset it to 0).

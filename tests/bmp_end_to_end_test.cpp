@@ -229,10 +229,8 @@ TEST_F(BmpEndToEndTest, FullDiskEndsInErrorSixtyOneInAreaEightyFour) {
   const RunResult result = Run({"PICTURE.BMP"}, std::string(kNewFolder) + "S{ESC}", options);
   EXPECT_EQ(result.status, 1) << result.output << result.errors;
   EXPECT_NE(result.output.find(Report(Directory() + "/OUT/PICTURE.BMP", 61, 84)), std::string::npos) << result.output;
-  ASSERT_TRUE(FileExists(folder_.Join("OUT/PICTUR_0.BMP")));
-  const std::vector<uint8_t> partial = ReadFileBytes(folder_.Join("OUT/PICTUR_0.BMP"));
-  EXPECT_GE(partial.size(), 1078u);
-  EXPECT_LE(partial.size(), 4000u);
+  // Nothing of the cut-short version stays, under its name or any other.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Join("OUT")), {}), 0);
 }
 
 }  // namespace

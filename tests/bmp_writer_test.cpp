@@ -1,7 +1,10 @@
 // The versioned writer in process: the names it takes, the file it lays out,
 // and what the reader makes of that file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/console.h"
+#include "pc/file_faults.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 
@@ -150,6 +154,70 @@ TEST_F(WriterTest, FillsGapsFirstAndWritesNothingOnceAll36NamesAreTaken) {
     line += static_cast<char>(TextScreen[static_cast<std::size_t>(column)].character);
   }
   EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), "NewFile: All 36 versions exist, nothing saved");
+}
+
+// Names held by entries of any kind, in any case, are passed over, and a
+// version stands under its name only once it is whole.
+TEST_F(WriterTest, EntriesOfEveryKindUnderVersionNamesArePassedOver) {
+  Load(2, 2, {1, 2, 3, 4});
+  std::filesystem::create_directory(folder_.Join("OUT/PICTUR_0.BMP"));
+  ASSERT_EQ(symlink("NOWHERE", folder_.Join("OUT/pictur_1.bmp").c_str()), 0);
+  ASSERT_EQ(mkfifo(folder_.Join("OUT/PICTUR_2.bmp").c_str(), 0644), 0);
+  WriteNewFile();
+  EXPECT_EQ(LastSavedVersion, "PICTUR_3.BMP");
+  EXPECT_EQ(ReadFileBytes(folder_.Join("OUT/PICTUR_3.BMP")).size(), 1078u + 4 * 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Join("OUT")), {}), 4);
+}
+
+// Names taken after the folder was listed (here: a listing that found
+// nothing, so every name is tried) are refused when the version is named,
+// and the save moves on; when none is left, nothing is saved and nothing of
+// the written version stays.
+TEST_F(WriterTest, NamesTakenSinceTheListingMoveTheSaveOn) {
+  Load(2, 2, {1, 2, 3, 4});
+  for (std::size_t i = 0; i < 5; ++i) {
+    WriteFileBytes(folder_.Join("OUT/") + VersionName("PICTUR", kVersionCharacters[i]), {'k'});
+  }
+  const auto listingFindsNothing = [] {
+    // The save's operations: MarkCurrentDirectory, ChangeDirectory, then the listing.
+    FileOperationCount = 0;
+    FileFaultAt = 3;
+    FileFaultErrno = ENOENT;
+  };
+  listingFindsNothing();
+  WriteNewFile();
+  EXPECT_STREQ(FaultedOperation, "FindFirstFile");
+  EXPECT_EQ(LastSavedVersion, "PICTUR_5.BMP");
+  EXPECT_EQ(ReadFileBytes(folder_.Join("OUT/PICTUR_5.BMP")).size(), 1086u);
+
+  for (std::size_t i = 6; i < kVersionCharacters.size(); ++i) {
+    WriteFileBytes(folder_.Join("OUT/") + VersionName("PICTUR", kVersionCharacters[i]), {'k'});
+  }
+  SetTextMode();
+  ClearScreen();
+  listingFindsNothing();
+  WriteNewFile();
+  EXPECT_EQ(LastSavedVersion, "");
+  EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Join("OUT")), {}), 36);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Join("OUT"))) {
+    if (entry.path().filename() != "PICTUR_5.BMP") {
+      EXPECT_EQ(ReadFileText(entry.path()), "k") << entry.path();
+    }
+  }
+  // The five status lines of the version written, then the message.
+  std::string screen;
+  for (int row = 0; row < 7; ++row) {
+    std::string line;
+    for (int column = 0; column < kTextColumns; ++column) {
+      line += static_cast<char>(TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
+    }
+    screen += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  }
+  EXPECT_TRUE(screen.starts_with("OldPicSize X/Y:  2 x 2\nNewPicSize X/Y:  2 x 2\n")) << screen;
+  EXPECT_NE(screen.find("NewFileSize:        1086  1086\nNewFile: All 36 versions exist, nothing saved\n"),
+            std::string::npos)
+      << screen;
 }
 
 }  // namespace

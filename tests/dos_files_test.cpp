@@ -149,15 +149,16 @@ TEST_F(DosFilesTest, MissingNamesRaiseFileOrPathNotFound) {
   EXPECT_EQ(RaisedNumber([] { MakeDirectory("NOSUB\\NEW"); }), 76);
   EXPECT_EQ(RaisedNumber([] { MakeDirectory("sub"); }), 75);  // exists already
   EXPECT_EQ(RaisedNumber([] { MakeDirectory("SUB"); }), 75);  // in another case
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("NOSUB\\NEW.BMP"); }), 76);
+  // A new file in a current directory that was removed meanwhile.
+  Folder("GONE");
+  ChangeDirectory("GONE");
+  ASSERT_EQ(rmdir(folder.Join("GONE").c_str()), 0);
+  EXPECT_EQ(RaisedNumber([] { CreateNewFile(); }), 76);
 }
 
 TEST_F(DosFilesTest, NewEntriesTakeTheLastComponentAsGivenInsideResolvedFolders) {
   Folder("out");
-  CreateBinaryFile("OUT\\PICTUR_0.BMP");
-  CloseFile();
   MakeDirectory("Out/NEW");
-  EXPECT_TRUE(FileExists(folder.Join("out/PICTUR_0.BMP")));
   EXPECT_TRUE(FileExists(folder.Join("out/NEW")));
   ChangeDirectory("OUT\\new");
   EXPECT_EQ(CurrentDirectory(), here + "/out/NEW");
@@ -218,6 +219,13 @@ TEST_F(DosFilesTest, SearchAttributesDecideWhatCounts) {
   EXPECT_EQ(Sorted(SearchAll("*.*", kPlainFiles)), (std::vector<std::string>{"LINKED.BMP", "PLAIN.BMP"}));
   EXPECT_EQ(Sorted(SearchAll("*.*", kPlainFilesAndFolders)),
             (std::vector<std::string>{"FOLDER.BMP", "LINKDIR.BMP", "LINKED.BMP", "PLAIN.BMP"}));
+  // Every entry holds its name, whatever it is or points to.
+  EXPECT_EQ(Sorted(SearchAll("*.*", kEveryEntry)),
+            (std::vector<std::string>{"DANGLING.BMP", "DEVICE.BMP", "FOLDER.BMP", "LINKDIR.BMP", "LINKED.BMP",
+                                      "PIPE.BMP", "PLAIN.BMP"}));
+  EXPECT_EQ(SearchAll("DANGLING.BMP", kEveryEntry), std::vector<std::string>{"DANGLING.BMP"});
+  EXPECT_EQ(SearchAll("pipe.bmp", kEveryEntry), std::vector<std::string>{"PIPE.BMP"});
+  EXPECT_EQ(SearchAll("pipe.bmp", kPlainFilesAndFolders), std::vector<std::string>{});
   // Named without wildcards, the hidden entries stay unseen as well.
   EXPECT_EQ(FindFirstFile(".HIDDEN.BMP", kPlainFiles), "");
   EXPECT_EQ(FindFirstFile(".hiddendir", kPlainFilesAndFolders), "");
@@ -313,28 +321,47 @@ TEST_F(DosFilesTest, DeleteFilesRemovesOnlyMatchingPlainFilesDirectlyInTheFolder
   EXPECT_EQ(RaisedNumber([] { DeleteFiles("NOSUB\\*.*"); }), 76);
 }
 
-TEST_F(DosFilesTest, CreateBinaryFileNeverOverwrites) {
+// A new file is seen only once it is named, never under a name any entry
+// holds, and nothing of it stays when it is closed without a name.
+TEST_F(DosFilesTest, ANewFileIsNamedOnlyWhenWholeAndNeverOverwrites) {
   Put("OLD.BMP", "keep me");
   Link("ELSEWHERE.BMP", "DANGLING.BMP");
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("OLD.BMP"); }), 75);
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("DANGLING.BMP"); }), 75);
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("old.bmp"); }), 75);
+  Folder("FOLDER.BMP");
+  ASSERT_EQ(mkfifo(folder.Join("PIPE.BMP").c_str(), 0666), 0);
+  const std::vector<std::string> before = Sorted(SearchAll("*.*", kEveryEntry));
+  CreateNewFile();
+  WriteBytes(std::vector<uint8_t>{'n', 'e', 'w'});
+  EXPECT_EQ(Sorted(SearchAll("*.*", kEveryEntry)), before);
+  for (const char* taken : {"OLD.BMP", "DANGLING.BMP", "FOLDER.BMP", "PIPE.BMP"}) {
+    EXPECT_FALSE(CloseNewFile(taken)) << taken;
+  }
   EXPECT_EQ(ReadFileText(folder.Join("OLD.BMP")), "keep me");
-  EXPECT_FALSE(FileExists(folder.Join("old.bmp")));
   EXPECT_FALSE(FileExists(folder.Join("ELSEWHERE.BMP")));
+  EXPECT_TRUE(CloseNewFile("NEW.BMP"));
+  EXPECT_EQ(ReadFileText(folder.Join("NEW.BMP")), "new");
+  EXPECT_EQ(RaisedNumber([] { CloseFile(); }), 51);  // closed by its naming
+
+  CreateNewFile();
+  WriteBytes(std::vector<uint8_t>(100, 1));
+  CloseFile();
+  std::vector<std::string> after = before;
+  after.push_back("NEW.BMP");
+  // Hidden entries included: nothing was left behind.
+  EXPECT_EQ(Sorted(SearchAll("*.*", kEveryEntry)), Sorted(after));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 5);
 }
 
 TEST_F(DosFilesTest, WrittenBytesArriveWholeAndCountAsPosition) {
   std::vector<uint8_t> block(200000);
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7 + i / 251);
-  CreateBinaryFile("NEW.BMP");
+  CreateNewFile();
   EXPECT_EQ(FilePosition(), 0u);
   WriteBytes(std::span<const uint8_t>(block).first(54));
   WriteBytes(std::span<const uint8_t>(block).subspan(54));
   EXPECT_EQ(FilePosition(), block.size());
   EXPECT_EQ(FileLength(), block.size());
   EXPECT_EQ(RaisedNumber([] { uint8_t b; ReadBytes(&b, 1); }), 51);  // open for writing only
-  CloseFile();
+  EXPECT_TRUE(CloseNewFile("NEW.BMP"));
   EXPECT_EQ(ReadFileBytes(folder.Join("NEW.BMP")), block);
   EXPECT_EQ(RaisedNumber([] { CloseFile(); }), 51);  // nothing open any more
 }
@@ -374,20 +401,20 @@ TEST_F(DosFilesTest, FileLengthIsClampedToThirtyTwoBits) {
   CloseFile();
 }
 
-TEST_F(DosFilesTest, AFullDiskIsError61AndThePartStays) {
+TEST_F(DosFilesTest, AFullDiskIsError61AndNothingOfTheFileStays) {
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const rlimit small{1000, saved.rlim_max};
   auto* savedSignal = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  CreateBinaryFile("FULL.BMP");
+  CreateNewFile();
   const std::vector<uint8_t> block(4000, 9);
   const int number = RaisedNumber([&] { WriteBytes(block); });
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
   EXPECT_EQ(number, 61);
   CloseFile();
-  EXPECT_EQ(ReadFileBytes(folder.Join("FULL.BMP")), std::vector<uint8_t>(1000, 9));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 0);
 }
 
 std::size_t OpenHandleCount() {
@@ -408,7 +435,9 @@ TEST_F(DosFilesTest, NoHandleIsLeftOpenOnAnyWayOut) {
   EXPECT_EQ(RaisedNumber([] { OpenBinaryForReading("PIPE"); }), 53);
   EXPECT_EQ(RaisedNumber([] { OpenBinaryForReading("OUT"); }), 53);
   EXPECT_EQ(RaisedNumber([] { DeleteFiles("OUT\\*.*"); }), 53);
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("PLAIN.BMP"); }), 75);
+  CreateNewFile();
+  EXPECT_FALSE(CloseNewFile("PLAIN.BMP"));
+  CloseFile();
   EXPECT_FALSE(SearchAll("*.*", kPlainFilesAndFolders).empty());
   const DirectoryMark mark = MarkCurrentDirectory();
   ChangeDirectory("OUT\\SUB");
@@ -561,8 +590,8 @@ TEST_F(DosFilesTest, AnInjectedFaultFailsThatOperationWithItsNumber) {
   FileOperationCount = 0;
   FileFaultAt = 2;
   FileFaultErrno = EIO;
-  EXPECT_EQ(RaisedNumber([] { CreateBinaryFile("OUT.BMP"); WriteBytes(std::vector<uint8_t>(8, 1)); }), 57);
-  EXPECT_EQ(RaisedNumber([] { WriteBytes(std::vector<uint8_t>(3, 1)); CloseFile(); }), -1);
+  EXPECT_EQ(RaisedNumber([] { CreateNewFile(); WriteBytes(std::vector<uint8_t>(8, 1)); }), 57);
+  EXPECT_EQ(RaisedNumber([] { WriteBytes(std::vector<uint8_t>(3, 1)); CloseNewFile("OUT.BMP"); }), -1);
   EXPECT_EQ(ReadFileBytes(folder.Join("OUT.BMP")).size(), 3u);
 }
 

@@ -3,7 +3,7 @@
 // until a run ends without reaching it. Each failure must end in the error
 // report with the number of its host error and the area of the stage it
 // happened in, or, where the program foresees the condition, let the run go
-// on; and no file but the version being written may change.
+// on; no file may change, and a version appears whole or not at all.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -43,6 +43,7 @@ struct Place {
   Stage stage = Stage::StartUp;
   std::string picture;  // the picture being processed, "" before the first
   int created = 0;      // version files created for that picture so far
+  int listed = 0;       // saves of that picture that got to their last status line
 };
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -59,6 +60,7 @@ Place PlaceOf(const std::string& before) {
     place.stage = (engine != std::string::npos && engine > analyse) ? Stage::Editing : Stage::Reading;
     // The first status line of a save comes right after its file was created.
     place.created = CountOf(std::string_view(before).substr(analyse), "OldPicSize X/Y:");
+    place.listed = CountOf(std::string_view(before).substr(analyse), "NewFileSize:");
   } else if (Holds(before, "DirCheck: Clearing Folder ")) {
     place.stage = Stage::Clearing;
   } else if (Holds(before, "Please enter the directory name")) {
@@ -101,11 +103,15 @@ std::optional<int> AreaOf(const Place& place, const std::string& op) {
       }
       return std::nullopt;
     case Stage::Editing:
-      // Entering the folder and looking for a free name belong to the
-      // editor until a first version of the picture has been created.
-      if (among({"MarkCurrentDirectory", "ChangeDirectory", "FindFirstFile"})) return place.created == 0 ? 40 : 84;
-      if (op == "CreateBinaryFile") return 82;
-      if (among({"WriteBytes", "FileLength", "CloseFile", "ReturnToDirectory"}) && place.created > 0) return 84;
+      // Entering the folder and listing its versions belong to the editor
+      // until a first version of the picture has been created.
+      if (among({"MarkCurrentDirectory", "ChangeDirectory", "FindFirstFile", "FindNextFile"})) {
+        return place.created == 0 ? 40 : 84;
+      }
+      if (op == "CreateNewFile") return 82;
+      if (among({"WriteBytes", "FileLength", "CloseNewFile", "CloseFile", "ReturnToDirectory"}) && place.created > 0) {
+        return 84;
+      }
       return std::nullopt;
   }
   return std::nullopt;
@@ -128,7 +134,8 @@ int DosNumberOf(int hostErrno, const std::string& op) {
       // path; the others a missing file.
       const bool path = op == "CurrentDirectory" || op == "MakeDirectory" || op == "ChangeDirectory" ||
                         op == "MarkCurrentDirectory" || op == "ReturnToDirectory" ||
-                        op == "IsFolderDirectlyInside" || op == "CreateBinaryFile" || op == "DeleteFiles";
+                        op == "IsFolderDirectlyInside" || op == "CreateNewFile" || op == "CloseNewFile" ||
+                        op == "DeleteFiles";
       return path ? 76 : 53;
     }
     default: return -1;
@@ -371,9 +378,8 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
         case Stage::Reading:
           return {0, 0, 0, place.picture + " does not exist!\n"};
         case Stage::Editing:
-          // The version name is taken as free: when it is not (the clean
-          // run searched on), creating it is refused and nothing is overwritten.
-          if (position < Operations() && OpAt(position + 1) == "FindFirstFile") return {75, 82, 0, ""};
+          // Every version name is taken as free: the names that are not
+          // are refused when the version is named, and the save moves on.
           return {0, 0, 0, "OldPicSize X/Y:"};
         default:
           break;
@@ -411,8 +417,8 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
 
   // Every file laid out stays as it was, except what clearing removes once
   // it has run; the only new files are versions in the output folder, each
-  // the same as the clean run's, and the one being written when a write
-  // failed a part of it.
+  // the same as the clean run's: a version cut short by the failure leaves
+  // nothing at all.
   void CheckFiles(long position, const std::string& op, const FaultRun& run) const {
     const long deletion = PositionOf("DeleteFiles");
     const bool cleared = deletion != 0 && position > deletion;
@@ -426,27 +432,23 @@ class FaultWalkTest : public ::testing::TestWithParam<Session (*)()> {
       }
     }
     int created = 0;
-    int partial = 0;
     for (const auto& [path, bytes] : run.files) {
       if (session_.files.count(path) != 0) continue;
       ++created;
       const auto clean = clean_.files.find(path);
       ASSERT_NE(clean, clean_.files.end()) << "unexpected new file " << path;
-      if (bytes != clean->second) {
-        ++partial;
-        EXPECT_EQ(op, "WriteBytes") << path << " differs from the clean run's";
-        EXPECT_LT(bytes.size(), clean->second.size()) << path;
-        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), clean->second.begin())) << path << " is not a part of it";
-      }
+      EXPECT_EQ(bytes, clean->second) << path << " differs from the clean run's";
     }
-    EXPECT_LE(partial, 1);
     // Folders: those laid out stay, and only the output folder may be new.
     for (const std::string& laid : laidFolders_) EXPECT_EQ(run.folders.count(laid), 1u) << laid << " is gone";
     for (const std::string& made : run.folders) {
       EXPECT_TRUE(laidFolders_.count(made) != 0 || made == session_.outputFolder) << "unexpected new folder " << made;
     }
-    EXPECT_EQ(created, CountOf(run.result.output, "OldPicSize X/Y:"))
-        << "every version file created shows its status lines";
+    // A version stands once its save has shown its last status line and
+    // named it; the file being named when the fault hit it is not there.
+    const int named = CountOf(run.result.output, "NewFileSize:") - (op == "CloseNewFile" ? 1 : 0) -
+                      (op == "FileLength" && PlaceAt(position).stage == Stage::Editing ? 1 : 0);
+    EXPECT_EQ(created, named) << "every version stands once its save got through";
   }
 
   Session session_;
@@ -472,6 +474,14 @@ TEST_P(FaultWalkTest, EveryOperationFailsIntoTheReportOrTheForeseenAnswer) {
   };
   const std::vector<FaultRun> others = RunPositions(session_, 1, Operations(), rotating);
   for (long p = 1; p <= Operations(); ++p) Check(p, rotating(p), others[static_cast<std::size_t>(p - 1)]);
+
+  // A full disk at every operation from the first save's on.
+  long firstSave = 1;
+  while (firstSave <= Operations() && PlaceAt(firstSave).stage != Stage::Editing) ++firstSave;
+  if (firstSave <= Operations()) {
+    const std::vector<FaultRun> full = RunPositions(session_, firstSave, Operations(), [](long) { return ENOSPC; });
+    for (long p = firstSave; p <= Operations(); ++p) Check(p, ENOSPC, full[static_cast<std::size_t>(p - firstSave)]);
+  }
 
   // Each stage of the session was reached by the walk.
   std::set<Stage> stages;

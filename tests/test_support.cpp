@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "app/program_flow.h"
@@ -41,26 +44,35 @@ void StoreLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-// Reads both pipes to their end without letting either fill up.
-void DrainPipes(int outFd, int errFd, std::string& out, std::string& err) {
+// Reads both pipes to their end without letting either fill up; the first
+// is closed early once closeOutAfter bytes have come from it (if not below 0).
+void DrainPipes(int outFd, int errFd, std::string& out, std::string& err, long closeOutAfter) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   int open = 2;
   char buffer[65536];
+  const auto closeOne = [&](int i) {
+    close(fds[i].fd);
+    fds[i].fd = -1;
+    --open;
+  };
+  if (closeOutAfter == 0) closeOne(0);
   while (open > 0) {
     if (poll(fds, 2, -1) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
+        closeOne(i);
       } else {
         (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+        if (i == 0 && closeOutAfter > 0 && out.size() >= static_cast<std::size_t>(closeOutAfter)) closeOne(0);
       }
     }
   }
 }
+
+// Numbers the key scripts of runs that share a folder.
+std::atomic<unsigned> ScriptsWritten{0};
 
 }  // namespace
 
@@ -127,7 +139,8 @@ TempFolder::~TempFolder() {
 
 RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
                       const std::string& script, const RunOptions& options) {
-  const std::string scriptPath = folder + "/.keys";
+  const std::string scriptPath =
+      folder + "/.keys-" + std::to_string(getpid()) + "-" + std::to_string(ScriptsWritten.fetch_add(1));
   WriteFileBytes(scriptPath, std::vector<uint8_t>(script.begin(), script.end()));
   chmod(scriptPath.c_str(), 0644);
 
@@ -148,7 +161,7 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int input = open(scriptPath.c_str(), O_RDONLY);
+    int input = open(options.input.empty() ? scriptPath.c_str() : options.input.c_str(), O_RDONLY);
     const std::string& workingFolder = options.workingFolder.empty() ? folder : options.workingFolder;
     if (input < 0 || chdir(workingFolder.c_str()) != 0) _exit(127);
     if (options.fileSizeLimit >= 0) {
@@ -168,8 +181,18 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  // The child stays a zombie until it is waited for, so the signal cannot
+  // reach another process.
+  std::thread signaller;
+  if (options.signal != 0) {
+    signaller = std::thread([child, &options] {
+      std::this_thread::sleep_for(std::chrono::microseconds(options.signalAfterMicroseconds));
+      kill(child, options.signal);
+    });
+  }
   RunResult result{};
-  DrainPipes(outPipe[0], errPipe[0], result.output, result.errors);
+  DrainPipes(outPipe[0], errPipe[0], result.output, result.errors, options.closeOutputAfterBytes);
+  if (signaller.joinable()) signaller.join();
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);

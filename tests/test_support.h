@@ -47,9 +47,17 @@ struct RunOptions {
   unsigned timeoutSeconds = 0;
   // The folder the program runs in, when not the folder that holds its key script.
   std::string workingFolder;
+  // Sends this signal to the program that many microseconds after it started; 0 sends none.
+  int signal = 0;
+  unsigned signalAfterMicroseconds = 0;
+  // Closes the reading end of standard output once that many bytes have come; below 0 never.
+  long closeOutputAfterBytes = -1;
+  // The program's standard input, in place of the key script, when not empty ("/dev/zero").
+  std::string input;
 };
 
-// Runs huesmith-headless in folder with the words and the key script on standard input.
+// Runs huesmith-headless in folder with the words and the key script on
+// standard input. Several runs may share a folder at once.
 RunResult RunHeadless(const std::string& folder, const std::vector<std::string>& words,
                       const std::string& script, const RunOptions& options = {});
 
