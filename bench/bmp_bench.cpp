@@ -72,6 +72,36 @@ void BM_AnalysePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalysePicture)->Unit(benchmark::kMicrosecond);
 
+// Fills the folder with that many other files.
+bool FillFolder(const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::string name = folder + "/F" + std::to_string(100000 + i) + ".DAT";
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    close(fd);
+  }
+  return true;
+}
+
+// The same read with range(0) other files beside the picture.
+void BM_AnalysePictureInFullFolder(benchmark::State& state) {
+  BenchFolder folder;
+  PrepareCurrentPicture();
+  WriteNewFile();
+  std::filesystem::rename("OUT/BENCH_0.BMP", "BENCH.BMP");
+  if (!FillFolder(".", static_cast<int>(state.range(0)))) {
+    state.SkipWithError("cannot fill the folder");
+    return;
+  }
+  for (auto _ : state) {
+    if (AnalysePicture() != Analysis::Accepted) {
+      state.SkipWithError("picture refused");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_AnalysePictureInFullFolder)->ArgName("files")->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 void BM_WriteNewFile(benchmark::State& state) {
   BenchFolder folder;
   PrepareCurrentPicture();
@@ -97,16 +127,10 @@ BENCHMARK(BM_WriteNewFile)->Unit(benchmark::kMicrosecond);
 void BM_WriteNewFileIntoFullFolder(benchmark::State& state) {
   BenchFolder folder;
   PrepareCurrentPicture();
-  const auto others = static_cast<int>(state.range(0));
   const auto versions = static_cast<std::size_t>(state.range(1));
-  for (int i = 0; i < others; ++i) {
-    const std::string name = "OUT/F" + std::to_string(100000 + i) + ".DAT";
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      state.SkipWithError("cannot fill the folder");
-      return;
-    }
-    close(fd);
+  if (!FillFolder("OUT", static_cast<int>(state.range(0)))) {
+    state.SkipWithError("cannot fill the folder");
+    return;
   }
   for (std::size_t v = 0; v < versions; ++v) {
     WriteFileBytes("OUT/" + VersionName("BENCH", kVersionCharacters[v]), {'v'});

@@ -210,6 +210,8 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view name) {
   return false;
 }
 
+bool HasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
 // True when the entry (given by its type as listed, or learnt through
 // fstatat when the listing does not tell) counts for the attribute. A link
 // counts as what it points to, a dangling one as nothing, except for
@@ -329,6 +331,13 @@ std::string FindFirstFile(std::string_view pattern, int attribute) {
   SplitPattern(pattern, folder, names);
   const HeldFolder held{OpenPatternFolder(folder, fault)};
   if (held.fd < 0) return "";
+  // A name without wildcards is looked up by itself first: a big folder is
+  // listed only when no entry has exactly that name.
+  if (!HasWildcards(names) && !names.empty() && names.front() != '.' &&
+      Qualifies(held.fd, names.c_str(), DT_UNKNOWN, attribute)) {
+    FoundNames = {names};
+    return TakeFoundName();
+  }
   FoundNames = ListMatches(held.fd, names, attribute);
   return TakeFoundName();
 }

@@ -21,7 +21,9 @@ constexpr int kEveryEntry = 0x3F;
 // separator searches "*.*" there (a lone drive letter, "C:", is the current
 // directory). Attribute 0 finds regular files (a link counts as what it points
 // to), 16 regular files and folders, kEveryEntry any entry. The names come in
-// the host's listing order, collected when the search starts.
+// the host's listing order, collected when the search starts. A name without
+// wildcards that is there in exactly that case is found without listing the
+// folder (and alone); otherwise the listing finds it in any case.
 std::string FindFirstFile(std::string_view pattern, int attribute);
 // The next entry of the last search, or "".
 std::string FindNextFile();

@@ -285,17 +285,29 @@ TEST_F(DosFilesTest, SearchOrderIsTheListingOrderAndFindNextEnds) {
   EXPECT_EQ(FindNextFile(), "");
 }
 
+// A folder that may be searched but not listed: a name in exactly its case
+// is found without the listing, anything else needs it and is refused.
 TEST_F(DosFilesTest, UnreadableFolderRaisesAccessDenied) {
   Folder("LOCKED");
   Put("LOCKED/IN.BMP");
   ASSERT_EQ(chmod(folder.Join("LOCKED").c_str(), 0311), 0);
-  // Root reads every folder: take the unprivileged user's place in a child.
-  EXPECT_EXIT(
-      {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
-        _exit(RaisedNumber([] { FindFirstFile("LOCKED\\*.*", kPlainFiles); }));
-      },
-      ::testing::ExitedWithCode(75), "");
+  struct Case {
+    const char* pattern;
+    int exitCode;  // the number raised, or 0 when the name is found
+  };
+  const Case cases[] = {{"LOCKED\\*.*", 75}, {"LOCKED\\in.bmp", 75}, {"LOCKED\\IN.BMP", 0}};
+  for (const Case& c : cases) {
+    // Root reads every folder: take the unprivileged user's place in a child.
+    EXPECT_EXIT(
+        {
+          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+          std::string found;
+          const int number = RaisedNumber([&] { found = FindFirstFile(c.pattern, kPlainFiles); });
+          _exit(number >= 0 ? number : found == "IN.BMP" ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(c.exitCode), "")
+        << c.pattern;
+  }
 }
 
 TEST_F(DosFilesTest, DeleteFilesRemovesOnlyMatchingPlainFilesDirectlyInTheFolder) {

@@ -158,19 +158,32 @@ TEST(RealFaultsTest, ReadErrorAndNoFileHandleLeft) {
 }
 
 // A picture named with a folder the user may not list is a file that cannot
-// be read: the reader's error, not a missing picture.
+// be read: the reader's error, not a missing picture; unless the folder may
+// be searched and the name is there in exactly the case asked for, which
+// needs no listing.
 TEST(RealFaultsTest, PictureBehindAFolderThatCannotBeListed) {
-  for (const mode_t mode : {mode_t{0}, mode_t{0100}}) {
-    SCOPED_TRACE(mode);
+  struct Case {
+    mode_t mode;
+    const char* onDisk;
+    bool read;
+  };
+  const Case cases[] = {{0, "PIC.BMP", false}, {0100, "pic.bmp", false}, {0100, "PIC.BMP", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.onDisk);
     TempFolder folder;
     fs::create_directory(folder.Join("SUB"));
-    WriteFileBytes(folder.Join("SUB/PIC.BMP"), Picture());
+    WriteFileBytes(folder.Join("SUB/") + c.onDisk, Picture());
     ASSERT_EQ(chown(folder.Join("SUB").c_str(), kNobody, kNobody), 0);
-    ASSERT_EQ(chmod(folder.Join("SUB").c_str(), mode), 0);
+    ASSERT_EQ(chmod(folder.Join("SUB").c_str(), c.mode), 0);
     const RunResult run = RunHeadless(folder.path, {"sub/pic.bmp"}, "OUT\n\n", Limited(true));
     chmod(folder.Join("SUB").c_str(), 0755);
-    EXPECT_EQ(run.status, 1) << run.output << run.errors;
-    EXPECT_TRUE(Holds(run.output, "Analyse: Analysing SUB/PIC.BMP\n" + Report("SUB/PIC.BMP", 75, 30))) << run.output;
+    if (c.read) {
+      EXPECT_EQ(run.status, 0) << run.output << run.errors;
+      EXPECT_TRUE(Holds(run.output, "Analyse: Analysing SUB/PIC.BMP\nEngine: Updating Palette\n")) << run.output;
+    } else {
+      EXPECT_EQ(run.status, 1) << run.output << run.errors;
+      EXPECT_TRUE(Holds(run.output, "Analyse: Analysing SUB/PIC.BMP\n" + Report("SUB/PIC.BMP", 75, 30))) << run.output;
+    }
     EXPECT_FALSE(Holds(run.output, "does not exist!")) << run.output;
   }
 }
