@@ -8,6 +8,7 @@
 #include "pc/process.h"
 
 int main(int argc, char** argv) {
+  StartProcess();
   SetCommandLine(argc, argv);
   if (const std::optional<int> status = AnswerHostOptions(CommandWords())) return *status;
   StartDisplay();

@@ -1,6 +1,7 @@
 // The process: the command line it was started with, and its end.
 #include "pc/process.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,11 @@ namespace {
 std::vector<std::string> Words;
 
 }  // namespace
+
+void StartProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 void SetCommandLine(int argc, char** argv) {
   Words.clear();

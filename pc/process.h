@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+// Readies the process before anything else runs: a closed pipe and a file
+// size limit become write errors (SIGPIPE and SIGXFSZ ignored) rather than
+// an end without a word.
+void StartProcess();
 // Remembers the host's command line; called once by the program's entry.
 void SetCommandLine(int argc, char** argv);
 // The words after the program name, one for each host argument, as typed:

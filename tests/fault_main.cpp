@@ -38,6 +38,7 @@ bool ParseNumber(const char* text, long& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProcess();
   long position = 0;
   long hostErrno = 0;
   if (argc < 3 || !ParseNumber(argv[1], position) || !ParseNumber(argv[2], hostErrno) || position < 1) {

@@ -112,4 +112,35 @@ TEST(SaveSafetyTest, SignalsAtAnyTimeLeaveOnlyWholeVersions) {
   }
 }
 
+// A file-size limit (ulimit -f) that cuts the version anywhere is a full
+// disk: error 61 in area 84, the whole transcript up to the report's last
+// line, and nothing in the output folder. A limit the version fits in saves it.
+TEST(SaveSafetyTest, AFileSizeLimitAtAnyByteIsAFullDisk) {
+  const std::vector<uint8_t> picture = Picture(320, 200);
+  const std::vector<uint8_t> model = Model(picture);
+  ASSERT_EQ(model.size(), 65078u);
+  const long kLimits[] = {0, 1, 53, 54, 1077, 1078, 65077};
+  for (const long limit : kLimits) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), picture);
+    RunOptions options;
+    options.fileSizeLimit = limit;
+    const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\nS{ESC}", options);
+    EXPECT_EQ(run.status, 1) << run.output << run.errors;
+    const std::string report = "NewFile: NewFileLength = 65078 \n(" + fs::canonical(folder.path).string() +
+                               "/OUT/PIC.BMP)\n\nError: # 61  in Area # 84 \n";
+    EXPECT_NE(run.output.find(report), std::string::npos) << run.output;
+    EXPECT_TRUE(run.output.ends_with("Thank you!\n\nTerminated...\n")) << run.output;
+    EXPECT_EQ(CheckVersions(folder.Join("OUT"), model), 0u);
+  }
+  TempFolder folder;
+  WriteFileBytes(folder.Join("PIC.BMP"), picture);
+  RunOptions options;
+  options.fileSizeLimit = 65078;
+  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\nSS{ESC}", options);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(CheckVersions(folder.Join("OUT"), model), 2u);
+}
+
 }  // namespace

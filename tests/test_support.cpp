@@ -167,8 +167,10 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
     if (options.fileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);
     }
+    // The program is to ignore these itself, whatever a test runner set.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     // A pending alarm outlives exec: it bounds the run of the program itself.
     if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);
     dup2(input, 0);

@@ -39,7 +39,7 @@ struct RunResult {
 struct RunOptions {
   // Run as the unprivileged user "nobody" (through setpriv), so that permissions count.
   bool asNobody = false;
-  // Largest file the program may write (RLIMIT_FSIZE, SIGXFSZ ignored); below 0 no limit.
+  // Largest file the program may write (RLIMIT_FSIZE); below 0 no limit.
   long long fileSizeLimit = -1;
   // The program to run in place of huesmith-headless (same words and script), when not empty.
   std::string program;
