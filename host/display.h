@@ -77,5 +77,7 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds);
 // One character the console writes, '\n' where the cursor moves to a new
 // line; the headless display passes them to standard output.
 void Transcribe(char character);
-// Called by EndProgram just before the process ends with this status.
-void StopDisplay(const Frame& frame, int status);
+// Called by EndProgram just before the process ends with this status;
+// returns the status to end with: the same, or the display's own when
+// output it owed could not be written.
+int StopDisplay(const Frame& frame, int status);

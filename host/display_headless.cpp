@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,28 @@ bool FoundEmpty = false;
 // The directory the program started in, held open so that the program's own
 // changes of directory do not move where screenshots go.
 int StartDirectory = AT_FDCWD;
+// Set once standard output refused the transcript: the rest of it is dropped.
+bool TranscriptLost = false;
+// Set once any output the run owed (the transcript, a screenshot, a text
+// dump) could not be written: the run then ends with a status of its own.
+bool OutputLost = false;
+
+// The status of a run whose work was done but whose output was not all written.
+constexpr int kLostOutputStatus = 74;
+
+// Tells, once, that standard output cannot be written, and drops the rest.
+void LoseTranscript(int error) {
+  if (TranscriptLost) return;
+  TranscriptLost = true;
+  OutputLost = true;
+  const std::string message = std::string("huesmith-headless: cannot write standard output: ") + std::strerror(error) + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+}
+
+// Hands the transcript written so far to standard output.
+void FlushTranscript() {
+  if (!TranscriptLost && std::fflush(stdout) != 0) LoseTranscript(errno);
+}
 
 // Writes one PNG image: rows of width bytes per pixel unit, either 8-bit
 // indices with a palette of 256 colours, or RGB triples. Only plain locals
@@ -82,6 +105,7 @@ std::FILE* CreateOutput(const std::string& path) {
 }
 
 void ReportUnwritable(const std::string& path) {
+  OutputLost = true;
   std::fprintf(stderr, "huesmith-headless: cannot write %s\n", path.c_str());
 }
 
@@ -154,6 +178,15 @@ void WriteDueOutputs(const Frame& frame) {
   }
 }
 
+// The status of a run whose key script cannot be read (or holds an unknown token).
+constexpr int kUnreadableScriptStatus = 64;
+
+[[noreturn]] void RefuseScript(const std::string& reason) {
+  const std::string message = "huesmith-headless: " + reason + "\n";
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::exit(kUnreadableScriptStatus);
+}
+
 }  // namespace
 
 void LoadKeyScript(std::vector<ScriptItem> items) {
@@ -169,17 +202,17 @@ void StartDisplay() {
     const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got > 0) {
       bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got == 0) {
       break;
+    } else if (errno != EINTR) {
+      RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
     }
   }
   std::vector<ScriptItem> items;
   std::string badToken;
   if (!ParseKeyScript(bytes, items, badToken)) {
     // The token is written byte for byte: it may hold any byte of the script.
-    const std::string message = "huesmith-headless: unknown key script token " + badToken + "\n";
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::exit(2);
+    RefuseScript("unknown key script token " + badToken);
   }
   LoadKeyScript(std::move(items));
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -191,8 +224,8 @@ void PresentScreen(const Frame& /*frame*/) {}
 
 HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
   WriteDueOutputs(frame);
+  FlushTranscript();
   if (NextItem >= Script.size()) {
-    std::fflush(stdout);
     std::fputs("huesmith-headless: key script ended\n", stderr);
     return HostInput{HostInput::Kind::EndProgram, Key{0, 0}, 3};
   }
@@ -204,8 +237,18 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
   return HostInput{HostInput::Kind::Key, Script[NextItem++].key, 0};
 }
 
+// Each line goes out as it ends, as the console writes it.
 void Transcribe(char character) {
-  if (TranscriptToStandardOutput) std::fputc(character, stdout);
+  if (!TranscriptToStandardOutput || TranscriptLost) return;
+  if (std::fputc(character, stdout) == EOF) {
+    LoseTranscript(errno);
+  } else if (character == '\n') {
+    FlushTranscript();
+  }
 }
 
-void StopDisplay(const Frame& frame, int /*status*/) { WriteDueOutputs(frame); }
+int StopDisplay(const Frame& frame, int status) {
+  WriteDueOutputs(frame);
+  FlushTranscript();
+  return OutputLost && status == 0 ? kLostOutputStatus : status;
+}

@@ -564,10 +564,11 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
 }
 
 // Every way out keeps its last screen up the same way, whatever the status.
-void StopDisplay(const Frame& frame, int /*status*/) {
-  if (Window == nullptr) return;
+int StopDisplay(const Frame& frame, int status) {
+  if (Window == nullptr) return status;
   if (!CloseRequested) WaitForClosingKey(frame);
   ShutDown();
+  return status;
 }
 
 // The window has no transcript: the console's output is on its screen.

@@ -1,6 +1,10 @@
 // The process: the command line it was started with, and its end.
 #include "pc/process.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,16 @@ std::vector<std::string> Words;
 void StartProcess() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // Input opened for writing only, output for reading only.
+  const int kModes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int held = open("/dev/null", kModes[fd]);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
 }
 
 void SetCommandLine(int argc, char** argv) {
@@ -28,7 +42,5 @@ void SetCommandLine(int argc, char** argv) {
 const std::vector<std::string>& CommandWords() { return Words; }
 
 void EndProgram(int status) {
-  std::fflush(stdout);
-  StopDisplay(CurrentFrame(), status);
-  std::exit(status);
+  std::exit(StopDisplay(CurrentFrame(), status));
 }

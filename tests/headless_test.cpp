@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <array>
 #include <string>
@@ -139,13 +140,80 @@ TEST(HeadlessShotTest, TextDumpIsTakenInGraphicsModeToo) {
   SetTextMode();
 }
 
-TEST(HeadlessProgramTest, UnknownTokenEndsTheProgramBeforeAnythingElse) {
+// A key script that cannot be read, or holds an unknown token, ends the
+// program with status 64 before anything else happens.
+TEST(HeadlessProgramTest, AScriptThatCannotBeReadEndsTheProgramBeforeAnythingElse) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string input;  // in place of the script
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"unknown token", "OUT\n{SHOT s.png}{NOPE}\n", "", "huesmith-headless: unknown key script token {NOPE}\n"},
+      {"no standard input", "", "-", "huesmith-headless: cannot read the key script: Bad file descriptor\n"},
+      {"a folder", "", ".", "huesmith-headless: cannot read the key script: Is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    RunOptions options;
+    options.input = c.input == "." ? folder.path : c.input;
+    const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, c.script, options);
+    EXPECT_EQ(run.status, 64);
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(run.output, "");
+    EXPECT_FALSE(FileExists(folder.Join("s.png")));
+  }
+}
+
+// Output the run owes and cannot write: the run still does its work, says
+// so once on standard error, and ends with status 74 where it would have
+// ended with 0.
+TEST(HeadlessProgramTest, LostOutputEndsWithAStatusOfItsOwn) {
+  TempFolder reference;
+  const std::vector<uint8_t> picture = MakeBmp(4, 4, {{1, 2, 3}, {9, 9, 9}}, {0, 1, 1, 0, 1, 0, 0, 1});
+  WriteFileBytes(reference.Join("PIC.BMP"), picture);
+  ASSERT_EQ(RunHeadless(reference.path, {"PIC.BMP"}, "OUT\nSS{ESC}").status, 0);
+  const std::vector<uint8_t> model = ReadFileBytes(reference.Join("OUT/PIC_0.BMP"));
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string output;  // in place of the transcript's pipe
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"all written", "OUT\nSS{ESC}", "", 0, ""},
+      {"a full device", "OUT\nSS{ESC}", "/dev/full", 74,
+       "huesmith-headless: cannot write standard output: No space left on device\n"},
+      {"no standard output", "OUT\nSS{ESC}", "-", 74,
+       "huesmith-headless: cannot write standard output: Bad file descriptor\n"},
+      {"a screenshot", "OUT\nS{SHOT gone/s.png}S{ESC}", "", 74, "huesmith-headless: cannot write gone/s.png\n"},
+      {"a text dump", "OUT\nS{TEXT gone/t.txt}S{ESC}", "", 74, "huesmith-headless: cannot write gone/t.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), picture);
+    RunOptions options;
+    options.output = c.output;
+    const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, c.keys, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.errors, c.errors);
+    // The work is done: both versions stand, whole, and nothing else.
+    EXPECT_EQ(ReadFileBytes(folder.Join("OUT/PIC_0.BMP")), model);
+    EXPECT_EQ(ReadFileBytes(folder.Join("OUT/PIC_1.BMP")), model);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Join("OUT")), {}), 2);
+  }
+  // A run that ends in the error report keeps its status 1.
   TempFolder folder;
-  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\n{SHOT s.png}{NOPE}\n");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors, "huesmith-headless: unknown key script token {NOPE}\n");
-  EXPECT_EQ(run.output, "");
-  EXPECT_FALSE(FileExists(folder.Join("s.png")));
+  WriteFileBytes(folder.Join("PIC.BMP"), {'B', 'M', 1, 2});
+  RunOptions options;
+  options.output = "/dev/full";
+  const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, "OUT\n", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "huesmith-headless: cannot write standard output: No space left on device\n");
 }
 
 TEST(HeadlessProgramTest, ExhaustedScriptEndsWithStatus3AfterItsScreenshots) {

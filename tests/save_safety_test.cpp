@@ -112,6 +112,44 @@ TEST(SaveSafetyTest, SignalsAtAnyTimeLeaveOnlyWholeVersions) {
   }
 }
 
+// Standard output a pipe whose reader goes away at any line of the
+// transcript, before, during or after the saves (huesmith-headless | head):
+// the run still makes every version, whole, says once that its output is
+// lost and ends with status 74. (A run that wrote its rest into the pipe
+// before the reader went lost nothing and ends with 0.)
+TEST(SaveSafetyTest, AClosedPipeAtAnyLineLosesOnlyTheTranscript) {
+  const std::vector<uint8_t> picture = Picture(64, 48);
+  const std::vector<uint8_t> model = Model(picture);
+  ASSERT_FALSE(model.empty());
+  const std::string keys = "OUT\nSS{ESC}";
+  TempFolder clean;
+  WriteFileBytes(clean.Join("PIC.BMP"), picture);
+  const std::string transcript = RunHeadless(clean.path, {"PIC.BMP"}, keys).output;
+  std::vector<long> lineEnds = {0};
+  for (std::size_t at = transcript.find('\n'); at != std::string::npos; at = transcript.find('\n', at + 1)) {
+    lineEnds.push_back(static_cast<long>(at + 1));
+  }
+  lineEnds.pop_back();  // the goodbye line is the last; a reader gone after it misses nothing
+  ASSERT_GT(lineEnds.size(), 15u);
+  std::size_t lost = 0;
+  for (const long after : lineEnds) {
+    SCOPED_TRACE("closed after " + std::to_string(after) + " bytes");
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), picture);
+    RunOptions options;
+    options.closeOutputAfterBytes = after;
+    const RunResult run = RunHeadless(folder.path, {"PIC.BMP"}, keys, options);
+    if (run.status == 74) {
+      ++lost;
+      EXPECT_EQ(run.errors, "huesmith-headless: cannot write standard output: Broken pipe\n");
+    } else {
+      EXPECT_EQ(run.status, 0) << run.errors;
+    }
+    EXPECT_EQ(CheckVersions(folder.Join("OUT"), model), 2u);
+  }
+  EXPECT_GE(lost, lineEnds.size() / 2);
+}
+
 // A file-size limit (ulimit -f) that cuts the version anywhere is a full
 // disk: error 61 in area 84, the whole transcript up to the report's last
 // line, and nothing in the output folder. A limit the version fits in saves it.

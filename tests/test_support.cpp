@@ -161,9 +161,12 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int input = open(options.input.empty() ? scriptPath.c_str() : options.input.c_str(), O_RDONLY);
+    const int input = options.input == "-" ? -1 : open(options.input.empty() ? scriptPath.c_str() : options.input.c_str(), O_RDONLY);
+    const int output = options.output.empty() ? outPipe[1] : options.output == "-" ? -1 : open(options.output.c_str(), O_WRONLY);
     const std::string& workingFolder = options.workingFolder.empty() ? folder : options.workingFolder;
-    if (input < 0 || chdir(workingFolder.c_str()) != 0) _exit(127);
+    if ((input < 0 && options.input != "-") || (output < 0 && options.output != "-") || chdir(workingFolder.c_str()) != 0) {
+      _exit(127);
+    }
     if (options.fileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -173,8 +176,16 @@ RunResult RunHeadless(const std::string& folder, const std::vector<std::string>&
     signal(SIGXFSZ, SIG_DFL);
     // A pending alarm outlives exec: it bounds the run of the program itself.
     if (options.timeoutSeconds > 0) alarm(options.timeoutSeconds);
-    dup2(input, 0);
-    dup2(outPipe[1], 1);
+    if (input >= 0) {
+      dup2(input, 0);
+    } else {
+      close(0);
+    }
+    if (output >= 0) {
+      dup2(output, 1);
+    } else {
+      close(1);
+    }
     dup2(errPipe[1], 2);
     // The program gets its three standard streams and nothing a test runner passed on.
     close_range(3, ~0U, 0);

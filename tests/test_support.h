@@ -52,8 +52,11 @@ struct RunOptions {
   unsigned signalAfterMicroseconds = 0;
   // Closes the reading end of standard output once that many bytes have come; below 0 never.
   long closeOutputAfterBytes = -1;
-  // The program's standard input, in place of the key script, when not empty ("/dev/zero").
+  // The program's standard input in place of the key script when not empty
+  // (a path, "/dev/zero"), and its standard output in place of the pipe the
+  // transcript is read from; "-" starts the program without that stream.
   std::string input;
+  std::string output;
 };
 
 // Runs huesmith-headless in folder with the words and the key script on
