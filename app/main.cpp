@@ -1,5 +1,6 @@
 // The program's entry: answers the host's own options, or hands the command
 // line and the display to the program flow.
+#include <new>
 #include <optional>
 
 #include "app/host_options.h"
@@ -9,8 +10,12 @@
 
 int main(int argc, char** argv) {
   StartProcess();
-  SetCommandLine(argc, argv);
-  if (const std::optional<int> status = AnswerHostOptions(CommandWords())) return *status;
-  StartDisplay();
+  try {
+    SetCommandLine(argc, argv);
+    if (const std::optional<int> status = AnswerHostOptions(CommandWords())) return *status;
+    StartDisplay();
+  } catch (const std::bad_alloc&) {
+    EndOutOfMemory();
+  }
   Main();
 }

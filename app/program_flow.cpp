@@ -124,6 +124,16 @@ void ConvertPictures() {
   }
 }
 
+// The report needs a little memory of its own; should even that run out,
+// one line on standard error says so.
+[[noreturn]] void ReportFailure(int errorNumber) {
+  try {
+    ReportError(errorNumber);
+  } catch (const std::bad_alloc&) {
+    EndOutOfMemory();
+  }
+}
+
 [[noreturn]] void SayGoodbye() {
   SetTextMode();
   ClearScreen();
@@ -145,9 +155,9 @@ void Main() {
     ConvertPictures();
     SayGoodbye();
   } catch (const DosError& error) {
-    ReportError(error.number);
+    ReportFailure(error.number);
   } catch (const std::bad_alloc&) {
-    ReportError(7);
+    ReportFailure(7);
   }
 }
 

@@ -29,9 +29,14 @@ bool TranscriptToStandardOutput = false;
 
 namespace {
 
-// The script's items and the position of the next one.
-std::vector<ScriptItem> Script;
-std::size_t NextItem = 0;
+// The script being run, read an item at a time; the next item once it has
+// been read, and whether the script has ended.
+ScriptSource Script;
+ScriptItem UpcomingItem{};
+bool HaveUpcomingItem = false;
+bool ScriptEnded = true;
+// The bytes of a script loaded in process, which Script reads from.
+std::string LoadedScript;
 // Set when a poll has found the keyboard empty: a scripted key is typed only
 // after the program has begun to wait, so the poll after this one gets it.
 bool FoundEmpty = false;
@@ -166,18 +171,6 @@ void WriteTextDump(const Frame& frame, const std::string& path) {
   }
 }
 
-// Carries out the screenshot and text items that stand next in the script.
-void WriteDueOutputs(const Frame& frame) {
-  while (NextItem < Script.size() && Script[NextItem].kind != ScriptItemKind::Key) {
-    const ScriptItem& item = Script[NextItem++];
-    if (item.kind == ScriptItemKind::Shot) {
-      WriteScreenshot(frame, item.path);
-    } else {
-      WriteTextDump(frame, item.path);
-    }
-  }
-}
-
 // The status of a run whose key script cannot be read (or holds an unknown token).
 constexpr int kUnreadableScriptStatus = 64;
 
@@ -187,34 +180,90 @@ constexpr int kUnreadableScriptStatus = 64;
   std::exit(kUnreadableScriptStatus);
 }
 
+// Ends the run for a script step that is not an item. The token is written
+// byte for byte: it may hold any byte of the script.
+[[noreturn]] void RefuseScriptStep(const ScriptSource& source, ScriptStep step, const std::string& badToken,
+                                   int error) {
+  if (step == ScriptStep::UnknownToken) RefuseScript("unknown key script token " + badToken);
+  if (source.copyError != 0) RefuseScript(std::string("cannot keep the key script: ") + std::strerror(error));
+  RefuseScript(std::string("cannot read the key script: ") + std::strerror(error));
+}
+
+// The next item of the script, read when first asked for; null once the
+// script has ended. A script that changed since it was checked (a file
+// written meanwhile) can still fail here.
+const ScriptItem* NextItem() {
+  if (!HaveUpcomingItem && !ScriptEnded) {
+    std::string badToken;
+    int error = 0;
+    const ScriptStep step = NextScriptItem(Script, UpcomingItem, badToken, error);
+    if (step == ScriptStep::End) {
+      ScriptEnded = true;
+    } else if (step == ScriptStep::Item) {
+      HaveUpcomingItem = true;
+    } else {
+      RefuseScriptStep(Script, step, badToken, error);
+    }
+  }
+  return HaveUpcomingItem ? &UpcomingItem : nullptr;
+}
+
+ScriptItem TakeNextItem() {
+  HaveUpcomingItem = false;
+  return std::move(UpcomingItem);
+}
+
+// Carries out the screenshot and text items that stand next in the script.
+void WriteDueOutputs(const Frame& frame) {
+  for (const ScriptItem* item = NextItem(); item != nullptr && item->kind != ScriptItemKind::Key; item = NextItem()) {
+    const ScriptItem output = TakeNextItem();
+    if (output.kind == ScriptItemKind::Shot) {
+      WriteScreenshot(frame, output.path);
+    } else {
+      WriteTextDump(frame, output.path);
+    }
+  }
+}
+
+// Reads the whole script once, keeping no item, so that an unknown token or
+// a read error stops the program before anything runs; then makes ready to
+// read it again for the run. Input that can be read again (a file, a
+// seekable device) is read again; a pipe or a terminal is copied to an
+// unnamed temporary file while it is checked, and the copy is run.
+void CheckAndStartScript() {
+  const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  std::FILE* copy = nullptr;
+  if (start < 0) {
+    copy = std::tmpfile();
+    if (copy == nullptr) RefuseScript(std::string("cannot keep the key script: ") + std::strerror(errno));
+  }
+  ReadScriptFrom(Script, STDIN_FILENO, copy != nullptr ? fileno(copy) : -1);
+  std::string badToken;
+  int error = 0;
+  const ScriptStep step = CheckRestOfScript(Script, badToken, error);
+  if (step != ScriptStep::End) RefuseScriptStep(Script, step, badToken, error);
+  const int again = copy != nullptr ? fileno(copy) : STDIN_FILENO;
+  if (lseek(again, copy != nullptr ? 0 : start, SEEK_SET) < 0) {
+    RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
+  }
+  ReadScriptFrom(Script, again, -1);
+  HaveUpcomingItem = false;
+  ScriptEnded = false;
+  FoundEmpty = false;
+}
+
 }  // namespace
 
-void LoadKeyScript(std::vector<ScriptItem> items) {
-  Script = std::move(items);
-  NextItem = 0;
+void LoadKeyScript(std::string script) {
+  LoadedScript = std::move(script);
+  ReadScriptFrom(Script, LoadedScript);
+  HaveUpcomingItem = false;
+  ScriptEnded = false;
   FoundEmpty = false;
 }
 
 void StartDisplay() {
-  std::string bytes;
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-    if (got > 0) {
-      bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      break;
-    } else if (errno != EINTR) {
-      RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
-    }
-  }
-  std::vector<ScriptItem> items;
-  std::string badToken;
-  if (!ParseKeyScript(bytes, items, badToken)) {
-    // The token is written byte for byte: it may hold any byte of the script.
-    RefuseScript("unknown key script token " + badToken);
-  }
-  LoadKeyScript(std::move(items));
+  CheckAndStartScript();
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   StartDirectory = directory >= 0 ? directory : AT_FDCWD;
   TranscriptToStandardOutput = true;
@@ -225,7 +274,7 @@ void PresentScreen(const Frame& /*frame*/) {}
 HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
   WriteDueOutputs(frame);
   FlushTranscript();
-  if (NextItem >= Script.size()) {
+  if (NextItem() == nullptr) {
     std::fputs("huesmith-headless: key script ended\n", stderr);
     return HostInput{HostInput::Kind::EndProgram, Key{0, 0}, 3};
   }
@@ -234,7 +283,7 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
     return HostInput{HostInput::Kind::Nothing, Key{0, 0}, 0};
   }
   FoundEmpty = false;
-  return HostInput{HostInput::Kind::Key, Script[NextItem++].key, 0};
+  return HostInput{HostInput::Kind::Key, TakeNextItem().key, 0};
 }
 
 // Each line goes out as it ends, as the console writes it.

@@ -1,9 +1,13 @@
-// The headless program's key script: bytes of standard input turned into keys,
-// screenshots and text dumps.
+// The headless program's key script: bytes turned into keys, screenshots and
+// text dumps one item at a time, from a handle read block by block or from memory.
 #include "host/key_script.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -68,36 +72,142 @@ bool ParseToken(std::string_view name, ScriptItem& item) {
   return false;
 }
 
+// The next byte of the script: 0..255, -1 at its end, -2 when reading failed.
+int NextByte(ScriptSource& source, int& error) {
+  if (source.next < source.end) return static_cast<unsigned char>(source.bytes[source.next++]);
+  if (source.drained) return -1;
+  if (source.handle == -1) {
+    source.drained = true;
+    return -1;
+  }
+  for (;;) {
+    const ssize_t got = read(source.handle, source.buffer.data(), source.buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      return -2;
+    }
+    if (got == 0) {
+      source.drained = true;
+      return -1;
+    }
+    if (source.copyTo != -1) {
+      for (ssize_t copied = 0; copied < got;) {
+        const ssize_t put = write(source.copyTo, source.buffer.data() + copied, static_cast<std::size_t>(got - copied));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+          source.copyError = put < 0 ? errno : ENOSPC;
+          error = source.copyError;
+          return -2;
+        }
+        copied += put;
+      }
+    }
+    source.bytes = source.buffer.data();
+    source.next = 1;
+    source.end = static_cast<std::size_t>(got);
+    return static_cast<unsigned char>(source.bytes[0]);
+  }
+}
+
+// The rest of a token whose "{" has been read: everything up to the next
+// "}", kept only as long as a token can be.
+ScriptStep ReadToken(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error) {
+  std::string token = "{";
+  for (;;) {
+    const int inside = NextByte(source, error);
+    if (inside == -2) return ScriptStep::ReadFailed;
+    if (inside == -1) {
+      badToken = token;
+      return ScriptStep::UnknownToken;
+    }
+    token += static_cast<char>(inside);
+    if (inside == '}') break;
+    if (token.size() == kLongestToken) {
+      badToken = token + "...";
+      return ScriptStep::UnknownToken;
+    }
+  }
+  if (!ParseToken(std::string_view(token).substr(1, token.size() - 2), item)) {
+    badToken = token;
+    return ScriptStep::UnknownToken;
+  }
+  return ScriptStep::Item;
+}
+
 }  // namespace
+
+void ReadScriptFrom(ScriptSource& source, int handle, int copyTo) {
+  source.handle = handle;
+  source.memory = {};
+  source.copyTo = copyTo;
+  source.copyError = 0;
+  source.bytes = source.buffer.data();
+  source.next = source.end = 0;
+  source.drained = false;
+}
+
+void ReadScriptFrom(ScriptSource& source, std::string_view bytes) {
+  ReadScriptFrom(source, -1, -1);
+  source.memory = bytes;
+  source.bytes = bytes.data();
+  source.end = bytes.size();
+}
+
+ScriptStep NextScriptItem(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error) {
+  for (;;) {
+    const int byte = NextByte(source, error);
+    if (byte == -1) return ScriptStep::End;
+    if (byte == -2) return ScriptStep::ReadFailed;
+    if (byte == '\r') continue;
+    if (byte == '\n') {
+      item = ScriptItem{ScriptItemKind::Key, Key{13, 0}, {}};
+      return ScriptStep::Item;
+    }
+    if (byte != '{') {
+      item = ScriptItem{ScriptItemKind::Key, Key{static_cast<uint8_t>(byte), 0}, {}};
+      return ScriptStep::Item;
+    }
+    return ReadToken(source, item, badToken, error);
+  }
+}
+
+ScriptStep CheckRestOfScript(ScriptSource& source, std::string& badToken, int& error) {
+  ScriptItem token{};
+  for (;;) {
+    // Outside tokens every byte is a key as it stands: only braces matter.
+    const void* brace = std::memchr(source.bytes + source.next, '{', source.end - source.next);
+    if (brace != nullptr) {
+      source.next = static_cast<std::size_t>(static_cast<const char*>(brace) - source.bytes) + 1;
+    } else {
+      source.next = source.end;
+      const int byte = NextByte(source, error);
+      if (byte == -1) return ScriptStep::End;
+      if (byte == -2) return ScriptStep::ReadFailed;
+      if (byte != '{') continue;
+    }
+    const ScriptStep step = ReadToken(source, token, badToken, error);
+    if (step != ScriptStep::Item) return step;
+  }
+}
 
 bool ParseKeyScript(std::string_view bytes, std::vector<ScriptItem>& items, std::string& badToken) {
   items.clear();
   badToken.clear();
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const char byte = bytes[at];
-    if (byte == '\r') {
-      ++at;
-    } else if (byte == '\n') {
-      items.push_back(ScriptItem{ScriptItemKind::Key, Key{13, 0}, {}});
-      ++at;
-    } else if (byte == '{') {
-      const std::size_t close = bytes.find('}', at + 1);
-      if (close == std::string_view::npos) {
-        badToken = std::string(bytes.substr(at));
+  ScriptSource source;
+  ReadScriptFrom(source, bytes);
+  ScriptItem item{};
+  int error = 0;
+  for (;;) {
+    switch (NextScriptItem(source, item, badToken, error)) {
+      case ScriptStep::Item:
+        items.push_back(std::move(item));
+        break;
+      case ScriptStep::End:
+        return true;
+      case ScriptStep::UnknownToken:
+      case ScriptStep::ReadFailed:
         return false;
-      }
-      ScriptItem item{};
-      if (!ParseToken(bytes.substr(at + 1, close - at - 1), item)) {
-        badToken = std::string(bytes.substr(at, close - at + 1));
-        return false;
-      }
-      items.push_back(std::move(item));
-      at = close + 1;
-    } else {
-      items.push_back(ScriptItem{ScriptItemKind::Key, Key{static_cast<uint8_t>(byte), 0}, {}});
-      ++at;
     }
   }
-  return true;
 }

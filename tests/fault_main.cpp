@@ -11,6 +11,7 @@
 // ("fault not reached").
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "app/program_flow.h"
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
   std::atexit(NameFaultedOperation);
   // The program sees its own name followed by the remaining words.
   argv[2] = argv[0];
-  SetCommandLine(argc - 2, argv + 2);
-  StartDisplay();
+  try {
+    SetCommandLine(argc - 2, argv + 2);
+    StartDisplay();
+  } catch (const std::bad_alloc&) {
+    EndOutOfMemory();
+  }
   Main();
 }

@@ -1,8 +1,11 @@
 // The headless key script: bytes and tokens turned into keys, screenshots
 // and text dumps, and the tokens it refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/key_script.h"
@@ -88,6 +91,104 @@ TEST(KeyScriptTest, UnknownOrUnclosedTokensAreNamed) {
     EXPECT_FALSE(ParseKeyScript(c.script, items, bad)) << c.script;
     EXPECT_EQ(bad, c.bad) << c.script;
   }
+}
+
+// The items a script gives when read from a handle in blocks, through a
+// pipe that a writer fills in pieces (so tokens straddle every boundary).
+std::vector<std::string> ReadThroughPipe(const std::string& script, std::size_t piece, std::string& copied,
+                                         ScriptStep& last, std::string& bad) {
+  int ends[2];
+  int copyEnds[2];
+  EXPECT_EQ(pipe(ends), 0);
+  EXPECT_EQ(pipe(copyEnds), 0);
+  std::thread writer([&] {
+    for (std::size_t at = 0; at < script.size(); at += piece) {
+      const std::string_view part = std::string_view(script).substr(at, piece);
+      EXPECT_EQ(write(ends[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+    }
+    close(ends[1]);
+  });
+  std::thread keeper([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(copyEnds[0], buffer, sizeof buffer)) > 0;) copied.append(buffer, static_cast<std::size_t>(n));
+  });
+  static ScriptSource source;
+  ReadScriptFrom(source, ends[0], copyEnds[1]);
+  std::vector<std::string> items;
+  ScriptItem item{};
+  int error = 0;
+  while ((last = NextScriptItem(source, item, bad, error)) == ScriptStep::Item) items.push_back(Describe(item));
+  writer.join();
+  close(copyEnds[1]);
+  keeper.join();
+  close(ends[0]);
+  close(copyEnds[0]);
+  return items;
+}
+
+TEST(KeyScriptTest, AStreamGivesTheSameItemsAndCopiesEveryByte) {
+  std::string script;
+  for (int i = 0; i < 3000; ++i) script += "ab{F5}\r\n{SHOT dir/shot " + std::to_string(i) + ".png}{LBRACE}";
+  std::vector<ScriptItem> whole;
+  std::string bad;
+  ASSERT_TRUE(ParseKeyScript(script, whole, bad));
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{100000}}) {
+    SCOPED_TRACE(piece);
+    std::string copied;
+    ScriptStep last{};
+    const std::vector<std::string> items = ReadThroughPipe(script, piece, copied, last, bad);
+    EXPECT_EQ(last, ScriptStep::End);
+    EXPECT_EQ(items, Describe(whole));
+    EXPECT_EQ(copied, script);
+  }
+}
+
+// The check reads everything and keeps nothing; it stops at the first
+// unknown token, and a token longer than any known one is unknown without
+// being kept whole.
+TEST(KeyScriptTest, TheCheckFindsTheFirstUnknownTokenAnywhere) {
+  struct Case {
+    std::string script;
+    ScriptStep step;
+    std::string bad;
+  };
+  const std::string longPath(kLongestToken, 'p');
+  const Case kCases[] = {
+      {std::string(200000, 'x') + "{F1}{SHOT a.png}\n", ScriptStep::End, ""},
+      {std::string(70000, 'x') + "{F1}{NOPE}{ALSO}", ScriptStep::UnknownToken, "{NOPE}"},
+      {std::string(65535, 'x') + "{F13}", ScriptStep::UnknownToken, "{F13}"},
+      {"{SHOT " + longPath.substr(0, kLongestToken - 7) + "}", ScriptStep::End, ""},
+      {"{SHOT " + longPath + "}", ScriptStep::UnknownToken, ("{SHOT " + longPath).substr(0, kLongestToken) + "..."},
+      {"x{ENTER", ScriptStep::UnknownToken, "{ENTER"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.script.substr(0, 20) + "... of " + std::to_string(c.script.size()));
+    static ScriptSource source;
+    ReadScriptFrom(source, c.script);
+    std::string bad;
+    int error = 0;
+    EXPECT_EQ(CheckRestOfScript(source, bad, error), c.step);
+    EXPECT_EQ(bad, c.bad);
+  }
+}
+
+TEST(KeyScriptTest, AReadFailureIsNamedWithItsError) {
+  static ScriptSource source;
+  ReadScriptFrom(source, -5, -1);
+  std::string bad;
+  int error = 0;
+  ScriptItem item{};
+  EXPECT_EQ(NextScriptItem(source, item, bad, error), ScriptStep::ReadFailed);
+  EXPECT_EQ(error, EBADF);
+  // A copy that cannot be kept fails the reading as well.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(write(ends[1], "abc", 3), 3);
+  close(ends[1]);
+  ReadScriptFrom(source, ends[0], -7);
+  EXPECT_EQ(CheckRestOfScript(source, bad, error), ScriptStep::ReadFailed);
+  EXPECT_EQ(source.copyError, EBADF);
+  close(ends[0]);
 }
 
 }  // namespace

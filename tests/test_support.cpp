@@ -219,7 +219,7 @@ void TypeKeys(const std::string& script) {
   std::vector<ScriptItem> items;
   std::string bad;
   if (!ParseKeyScript(script, items, bad)) throw std::invalid_argument("key script refused at " + bad);
-  LoadKeyScript(std::move(items));
+  LoadKeyScript(script);
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

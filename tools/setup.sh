@@ -6,7 +6,7 @@
 set -euo pipefail
 run_packages=(cmake ninja-build g++ libsdl2-dev libpng-dev libjpeg62-turbo-dev libstb-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3
-               util-linux dpkg-dev file lintian)
+               util-linux time dpkg-dev file lintian)
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
   test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
