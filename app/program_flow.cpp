@@ -26,6 +26,7 @@
 
 // The pictures to convert, collected once at start-up; position 0 stays unused.
 std::array<std::string, kMaxPictures + 1> PictureList;
+std::array<std::string, kMaxPictures + 1> PictureFiles;
 int PictureCount = 0;
 // Names found after the list was full; counted so that the user is told.
 int PicturesLeftOut = 0;
@@ -35,12 +36,13 @@ namespace {
 // The title fills row 1 exactly, padded with blanks to the 80 columns.
 constexpr std::string_view kTitleText = " QUAKE HUESMITH V1.0";
 
-// Appends a name while the list has room; a name beyond its 255 places is
-// left out and counted.
-void AddPicture(std::string name) {
+// Appends a name, with the name to open it by, while the list has room; a
+// name beyond its 255 places is left out and counted.
+void AddPicture(std::string name, std::string file) {
   if (PictureCount < kMaxPictures) {
     ++PictureCount;
     PictureList[PictureCount] = std::move(name);
+    PictureFiles[PictureCount] = std::move(file);
   } else {
     ++PicturesLeftOut;
   }
@@ -119,6 +121,7 @@ void StartUp() {
 void ConvertPictures() {
   for (int i = 1; i <= PictureCount; ++i) {
     CurrentPicture = PictureList[i];
+    CurrentPictureFile = PictureFiles[i];
     if (AnalysePicture() == Analysis::Refused) continue;
     if (RunEditor() == EditorResult::Quit) break;
   }
@@ -167,12 +170,12 @@ void ParseCommandLine(std::span<const std::string> words) {
   for (const std::string& typed : words) {
     const std::string word = UpperCase(typed);
     if (word == "-CRAZY") CrazyMode = true;
-    if (word.ends_with(".BMP")) AddPicture(word);
+    if (word.ends_with(".BMP")) AddPicture(word, word);
   }
 }
 
 void ScanCurrentDirectory() {
   for (std::string name = FindFirstFile("*.BMP", kPlainFiles); !name.empty(); name = FindNextFile()) {
-    AddPicture(UpperCase(name));
+    AddPicture(UpperCase(name), name);
   }
 }

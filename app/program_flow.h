@@ -10,6 +10,10 @@ constexpr int kMaxPictures = 255;
 
 // Picture file names in processing order, upper case, positions 1..255 (0 unused).
 extern std::array<std::string, kMaxPictures + 1> PictureList;
+// The name each picture is opened by, at the same positions: the name on
+// disk as the folder scan found it, or the name as the command line gave it.
+// So two files whose names differ only in case are each converted once.
+extern std::array<std::string, kMaxPictures + 1> PictureFiles;
 // Number of names in PictureList.
 extern int PictureCount;
 // Names that did not fit in the list and were left out. The list never

@@ -128,18 +128,19 @@ Analysis AnalysePicture() {
   Brightness = 0;
   AreaNumber = Area::Analyse;
   const std::string& name = CurrentPicture;
+  const std::string& file = CurrentPictureFile.empty() ? CurrentPicture : CurrentPictureFile;
   EndLine();
   PrintText("Analyse: Analysing ");
   PrintText(name);
   EndLine();
 
-  if (FindFirstFile(name, kPlainFiles).empty()) {
+  if (FindFirstFile(file, kPlainFiles).empty()) {
     RefuseMissing(name);
     return Analysis::Refused;
   }
 
   Picture& picture = CurrentPictureData;
-  OpenBinaryForReading(name);
+  OpenBinaryForReading(file);
   picture.fileLength = FileLength();
   ReadHeader(picture);
 

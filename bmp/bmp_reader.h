@@ -1,4 +1,5 @@
-// Reads and checks the picture named by CurrentPicture into CurrentPictureData.
+// Reads and checks the picture named by CurrentPicture (opened by its name on
+// disk, CurrentPictureFile, when the folder scan found it) into CurrentPictureData.
 #pragma once
 
 // Set by "-CRAZY": the reader accepts pictures larger than 320x200.

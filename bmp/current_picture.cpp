@@ -3,5 +3,6 @@
 
 // Set by the picture loop for each name of the list.
 std::string CurrentPicture;
+std::string CurrentPictureFile;
 // Filled by AnalysePicture; each accepted file replaces it.
 Picture CurrentPictureData{};

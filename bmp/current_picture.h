@@ -7,5 +7,8 @@
 
 // The name of the picture being processed; keeps the last name after the loop.
 extern std::string CurrentPicture;
+// The name the reader opens it by: its name on disk, as the folder scan
+// found it; when empty, CurrentPicture.
+extern std::string CurrentPictureFile;
 // The one current picture, filled by AnalysePicture.
 extern Picture CurrentPictureData;

@@ -266,6 +266,22 @@ TEST(ProgramFlowTest, WithoutNamesTheFolderIsScannedEvenInCrazyMode) {
   EXPECT_TRUE(run.output.ends_with(kGoodbye));
 }
 
+// Two files whose names differ only in case: the scan shows both in upper
+// case, and each is read by its own name on disk, so each is converted once.
+TEST(ProgramFlowTest, NamesDifferingOnlyInCaseAreEachConvertedOnce) {
+  TempFolder folder;
+  WriteFileBytes(folder.Join("a.bmp"), Picture(2, 2));
+  WriteFileBytes(folder.Join("A.BMP"), Picture(3, 3));
+  const RunResult run = RunHeadless(folder.path, {}, "OUT\nS\nS{ESC}");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(Announced(run.output), (std::vector<std::string>{"A.BMP", "A.BMP"}));
+  // One version of each: 2 and 3 pixels wide, each row padded to 4 bytes.
+  std::vector<std::size_t> sizes = {ReadFileBytes(folder.Join("OUT/A_0.BMP")).size(),
+                                    ReadFileBytes(folder.Join("OUT/A_1.BMP")).size()};
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1078 + 4 * 2, 1078 + 4 * 3}));
+}
+
 TEST(ProgramFlowTest, EscapeInTheEditorEndsTheRunAtOnce) {
   TempFolder folder;
   for (const char* name : {"ONE.BMP", "TWO.BMP", "THREE.BMP"}) WriteFileBytes(folder.Join(name), Picture(8, 8));

@@ -95,9 +95,11 @@ void ResetProgramState() {
   ResetEditorMode();
   SelectorRow = 0;
   PictureList = {};
+  PictureFiles = {};
   PictureCount = 0;
   PicturesLeftOut = 0;
   CurrentPicture.clear();
+  CurrentPictureFile.clear();
   CurrentPictureData = Picture{};
   CrazyMode = false;
   OutputFolder.clear();
