@@ -16,6 +16,12 @@ namespace {
 constexpr std::size_t kMaxFolderName = 8;
 constexpr char kEscape = 27;
 
+// A DOS name never ends in a blank: DOS drops them, and so does the dialog.
+std::string WithoutTrailingBlanks(std::string name) {
+  name.erase(name.find_last_not_of(' ') + 1);
+  return name;
+}
+
 // Shows the menu for an existing entry and acts on the first key that means
 // something. Returns true when the folder is settled (cleared or added to),
 // false when the user wants to type another name.
@@ -71,10 +77,10 @@ void ChooseOutputFolder() {
   PrintText("(press <ENTER> to cancel)");
   EndLine();
   for (;;) {
-    std::string name = UpperCase(ReadLine(">"));
+    std::string name = WithoutTrailingBlanks(UpperCase(ReadLine(">")));
     EndLine();
     if (name.empty()) StopRun();
-    if (name.size() > kMaxFolderName) name.resize(kMaxFolderName);
+    if (name.size() > kMaxFolderName) name = WithoutTrailingBlanks(name.substr(0, kMaxFolderName));
 
     // A plain file of that name is found as well: it is offered like a
     // folder, and clearing it then fails to enter it.

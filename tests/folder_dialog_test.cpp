@@ -65,6 +65,10 @@ TEST(FolderDialogTest, AnswersForANewFolder) {
       {"leading blanks, comma", "   new,old\n", ">   new,old" + creating + "NEW\n", 0, "NEW"},
       {"quoted", "\"my dir\"\n", ">\"my dir\"" + creating + "MY DIR\n", 0, "MY DIR"},
       {"erased and retyped", "ab{BS}{BS}ok\n", ">ab\b \b\b \bok" + creating + "OK\n", 0, "OK"},
+      // A DOS name never ends in a blank: "OUT " is OUT, also after the cut to 8.
+      {"trailing blanks", "out  \n", ">out  " + creating + "OUT\n", 0, "OUT"},
+      {"a blank at the cut", "abcdefg hij\n", ">abcdefg hij" + creating + "ABCDEFG\n", 0, "ABCDEFG"},
+      {"quoted blanks", "\"  \"\n", ">\"  \"" + kTerminated, 2, nullptr},
       {"empty answer", "\n", ">" + kTerminated, 2, nullptr},
       {"only blanks", "   \n", ">   " + kTerminated, 2, nullptr},
   };
@@ -75,6 +79,8 @@ TEST(FolderDialogTest, AnswersForANewFolder) {
     EXPECT_EQ(run.status, c.status) << c.what << "\n" << run.errors;
     if (c.created != nullptr) {
       EXPECT_TRUE(IsFolder(folder.Join(c.created))) << c.what;
+      // The folder made is the one named, and no other.
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1) << c.what;
     }
     if (c.status == 2) {
       EXPECT_EQ(run.output.find("Analyse:"), std::string::npos) << c.what;
@@ -93,6 +99,7 @@ TEST(FolderDialogTest, MenuForAnExistingFolder) {
        "n\n\nTry another one\n> new\n\n\nDirCheck: Creating Folder NEW\n", 0, "NEW"},
       {"N then an existing name", "OUT\nNout\nA", "N\n\nTry another one\n>out\n\n{EXISTS}A\n", 0, nullptr},
       {"N then an empty answer", "OUT\nN\n", "N\n\nTry another one\n>" + kTerminated, 2, nullptr},
+      {"N then the name with a blank", "OUT\nNout \nA", "N\n\nTry another one\n>out \n\n{EXISTS}A\n", 0, nullptr},
   };
   for (const AnswerCase& c : cases) {
     TempFolder folder;
