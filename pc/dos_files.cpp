@@ -379,6 +379,12 @@ void DeleteFiles(std::string_view pattern) {
   if (held.fd < 0) RaiseDosError(76);
   const std::vector<std::string> doomed = ListMatches(held.fd, names, kPlainFiles);
   if (doomed.empty()) RaiseDosError(53);
+  // A file its owner may not write is read-only, which DOS refuses to
+  // delete: one of them among the files stops the deletion before it starts.
+  for (const std::string& name : doomed) {
+    struct stat info;
+    if (fstatat(held.fd, name.c_str(), &info, 0) == 0 && (info.st_mode & S_IWUSR) == 0) RaiseHostError(EACCES, false);
+  }
   for (const std::string& name : doomed) {
     if (unlinkat(held.fd, name.c_str(), 0) != 0) RaiseHostError(errno, false);
   }

@@ -36,7 +36,8 @@ void MakeDirectory(std::string_view name);
 void ChangeDirectory(std::string_view name);
 // Deletes every plain file matching the pattern directly in the folder of the
 // pattern (sub-folders and hidden files stay); no match is error 53, a
-// missing folder error 76.
+// missing folder error 76. A read-only file among them (its owner may not
+// write it) is error 75, and then nothing is deleted.
 void DeleteFiles(std::string_view pattern);
 
 // Opens an existing plain file for reading only, position 0. Never creates a

@@ -333,6 +333,26 @@ TEST_F(DosFilesTest, DeleteFilesRemovesOnlyMatchingPlainFilesDirectlyInTheFolder
   EXPECT_EQ(RaisedNumber([] { DeleteFiles("NOSUB\\*.*"); }), 76);
 }
 
+// A read-only file (no write permission for its owner, whoever runs the
+// program), itself or behind a link, stops the deletion before any file goes.
+TEST_F(DosFilesTest, AReadOnlyFileStopsTheDeletionBeforeItStarts) {
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "through a link" : "the file itself");
+    ASSERT_EQ(chdir(folder.path.c_str()), 0);
+    std::filesystem::remove_all(folder.Join("out"));
+    Folder("out");
+    for (const char* name : {"out/A.BMP", "out/B.BMP", "out/C.BMP"}) Put(name);
+    Put("PROTECTED.BMP");
+    ASSERT_EQ(chmod(folder.Join(throughLink ? "PROTECTED.BMP" : "out/B.BMP").c_str(), 0444), 0);
+    if (throughLink) Link("../PROTECTED.BMP", "out/LINK.BMP");
+    EXPECT_EQ(RaisedNumber([] { DeleteFiles("OUT\\*.*"); }), 75);
+    for (const char* name : {"out/A.BMP", "out/B.BMP", "out/C.BMP"}) EXPECT_TRUE(FileExists(folder.Join(name))) << name;
+    ASSERT_EQ(chmod(folder.Join(throughLink ? "PROTECTED.BMP" : "out/B.BMP").c_str(), 0644), 0);
+  }
+  DeleteFiles("OUT\\*.*");
+  EXPECT_FALSE(FileExists(folder.Join("out/A.BMP")));
+}
+
 // A new file is seen only once it is named, never under a name any entry
 // holds, and nothing of it stays when it is closed without a name.
 TEST_F(DosFilesTest, ANewFileIsNamedOnlyWhenWholeAndNeverOverwrites) {

@@ -165,30 +165,44 @@ TEST(FolderDialogTest, FailuresOfTheFolderAreReportedInArea20) {
     std::string keys;
     std::string dialogEnd;
     int error;
+    const char* reportedIn;  // the folder the report names, inside the starting one
   };
   const FailureCase cases[] = {
       // A plain file of the name is offered like a folder; entering it fails.
-      {"D on a plain file", true, "OUT\nD", "D\n\nDirCheck: Clearing Folder OUT\n", 76},
+      {"D on a plain file", true, "OUT\nD", "D\n\nDirCheck: Clearing Folder OUT\n", 76, ""},
       // The unprivileged user may not create a folder in a read-only folder.
-      {"folder cannot be made", false, "NEW\n", "DirCheck: Creating Folder NEW\n", 75},
+      {"folder cannot be made", false, "NEW\n", "DirCheck: Creating Folder NEW\n", 75, ""},
+      // A read-only file in the folder: DOS refuses to delete it, so nothing is deleted.
+      // The check happens inside the folder, which the report names.
+      {"D on a folder holding a read-only file", false, "OUT\nD", "D\n\nDirCheck: Clearing Folder OUT\n", 75,
+       "/OUT"},
   };
   for (const FailureCase& c : cases) {
     TempFolder folder;
     if (c.plainFileNamedOut) WriteFileBytes(folder.Join("OUT"), {1});
+    const bool readOnlyFile = c.keys == "OUT\nD" && !c.plainFileNamedOut;
+    if (readOnlyFile) {
+      FillFolder(folder.Join("OUT"));
+      chmod(folder.Join("OUT/notes.txt").c_str(), 0444);
+    }
     RunOptions options;
-    if (!c.plainFileNamedOut) {
+    if (!c.plainFileNamedOut && !readOnlyFile) {
       chmod(folder.path.c_str(), 0555);
       options.asNobody = true;
     }
     const RunResult run = RunHeadless(folder.path, {"gone.bmp"}, c.keys, options);
     const std::string dir = RealPath(folder.path);
-    const std::string report = "(" + dir + "/)\n\nError: # " + std::to_string(c.error) +
+    const std::string report = "(" + dir + c.reportedIn + "/)\n\nError: # " + std::to_string(c.error) +
                                "  in Area # 20 \n\n"
                                "Please email those numbers and what you did before they appeared\n"
                                "to huesmith@example.org\n\nThank you!\n\nTerminated...\n";
     EXPECT_TRUE(run.output.ends_with(c.dialogEnd + report)) << c.what << "\n" << run.output;
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.output.find("Analyse:"), std::string::npos) << c.what;
+    if (readOnlyFile) {
+      EXPECT_TRUE(FileExists(folder.Join("OUT/PICTUR_0.BMP"))) << c.what;
+      EXPECT_TRUE(FileExists(folder.Join("OUT/notes.txt"))) << c.what;
+    }
   }
 }
 
