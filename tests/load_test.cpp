@@ -46,18 +46,8 @@ constexpr long kMemoryMarginKb = 1024;
 constexpr rlim_t kOpenFileLimit = 64;
 
 // Sanitizer builds keep freed memory aside to catch late uses, so there the
-// peak grows with every picture by design and only the versions are checked.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+// peak grows with every picture by design and only the versions are checked
+// (kSanitizedBuild).
 
 struct TestPicture {
   std::string name;

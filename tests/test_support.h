@@ -9,6 +9,21 @@
 #include <string_view>
 #include <vector>
 
+// True in a build with AddressSanitizer: it keeps freed memory aside and
+// reserves far more address space than the program itself uses, so figures
+// of memory say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // Puts the emulated PC and every table and run state back as a test starts
 // from: text mode, a blank screen in light grey on black with the cursor at
 // the top, the font, presets and game palette loaded, no row marked or
