@@ -33,8 +33,8 @@ struct WholeFile {
   bool linked = false;   // the file stands under its name
 };
 
-// Makes the temporary in folder (a handle open on a folder, which the caller
-// may close afterwards). Returns 0, or the errno of the failure (EACCES,
+// Makes the temporary in folder (a handle opened with O_RDONLY | O_DIRECTORY:
+// an O_PATH one cannot be synced; the caller may close it afterwards). Returns 0, or the errno of the failure (EACCES,
 // EROFS, ENOSPC, ENOENT for a folder removed meanwhile, ...); then file
 // holds nothing.
 int BeginWholeFile(int folder, WholeFile& file);
