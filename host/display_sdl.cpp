@@ -4,12 +4,18 @@
 #include "host/display.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #ifdef HUESMITH_TRACE_LATENCY
 #include <chrono>
 #endif
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +40,38 @@ constexpr uint64_t kBlinkMilliseconds = 250;
 constexpr const char* kProgramName = "HUESMITH";
 constexpr const char* kClosingTitle = "HUESMITH - press any key to close";
 
-// The window, its renderer and one streaming texture per screen mode.
+// How frames reach the window, chosen once at the start.
+enum class DrawPath {
+  // Our own nearest-neighbour scaling straight into the window's pixels,
+  // which SDL hands to the host as they are: no renderer and no OpenGL.
+  WindowSurface,
+  // An SDL renderer scales the screen's texture (on a graphics card, for nothing).
+  Renderer,
+};
+DrawPath Path = DrawPath::Renderer;
+
+// The window; on the renderer path its renderer and one streaming texture per screen mode.
 SDL_Window* Window = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* TextTexture = nullptr;
 SDL_Texture* GraphicsTexture = nullptr;
 
+// The window-surface path's scale, made for one window size and one screen
+// size: the 4:3 area and the screen pixel that each of its columns and rows shows.
+struct SurfaceScale {
+  int surfaceWidth = 0;
+  int surfaceHeight = 0;
+  int screenWidth = 0;
+  int screenHeight = 0;
+  SDL_Rect area{};
+  std::vector<int> sourceColumn;  // per column of the area
+  std::vector<int> sourceRow;     // per row of the area
+};
+SurfaceScale Scale;
+
 // What the window shows now, kept so that a present with nothing changed
-// costs one comparison instead of a render and an upload.
+// costs one comparison instead of a render and an upload, and so that a
+// change redraws only the rows it touched.
 struct ShownScreen {
   bool valid = false;  // false until the first upload, and after the renderer lost its textures
   VideoMode mode = VideoMode::Text;
@@ -53,10 +83,12 @@ struct ShownScreen {
 };
 ShownScreen Shown;
 
-// Set when the window must be drawn again from the textures (exposed, resized, full screen).
+// Set when the window must be drawn again whole (exposed, resized, full screen).
 bool FrameStale = true;
-// The title the window carries now.
+// The title the window carries now, and the frame caption and closing state it was made from.
 std::string ShownTitle;
+std::string TitleCaption;
+bool TitleClosing = false;
 // Set while StopDisplay waits for the key that closes the window.
 bool Closing = false;
 // Set when the user closed the window: the program ends without the closing wait.
@@ -130,7 +162,11 @@ void TraceFrameShown() {
 
 void TraceRenderer() {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(Renderer, &info) == 0) std::fprintf(stderr, "renderer %s\n", info.name);
+  if (Renderer == nullptr) {
+    std::fprintf(stderr, "renderer none (window surface, own scaling)\n");
+  } else if (SDL_GetRendererInfo(Renderer, &info) == 0) {
+    std::fprintf(stderr, "renderer %s\n", info.name);
+  }
 }
 #else
 void TraceKeyFetched() {}
@@ -218,9 +254,38 @@ SDL_Texture* MakeTexture(int width, int height) {
   return texture;
 }
 
+// True where a graphics card's render node exists and this user may open it:
+// only then can OpenGL be drawn by hardware. Without one, SDL's first try of
+// OpenGL loads Mesa's software rasterisers with LLVM (about 70 MB that stay
+// mapped after the program drops that renderer, and a slow start), so the
+// decision is taken before any OpenGL is touched.
+bool HostHasGpuRenderNode() {
+#ifdef __linux__
+  DIR* devices = opendir("/dev/dri");
+  if (devices == nullptr) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* entry = readdir(devices);
+    if (entry == nullptr) break;
+    if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
+    const std::string path = std::string("/dev/dri/") + entry->d_name;
+    const int node = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (node >= 0) {
+      close(node);
+      found = true;
+    }
+  }
+  closedir(devices);
+  return found;
+#else
+  // Other systems have no such check: the accelerated renderer is tried first.
+  return true;
+#endif
+}
+
 // True when the renderer is OpenGL (or OpenGL ES) drawn by the processor (Mesa's rasterisers,
 // as on a virtual X server): each frame then costs far more processor time
-// than with SDL's own software renderer, which matters for the cursor blink.
+// than drawing without OpenGL, which matters for the cursor blink.
 bool IsSoftwareOpenGl() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(Renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
@@ -235,6 +300,16 @@ bool IsSoftwareOpenGl() {
     if (renderer.find(software) != std::string::npos) return true;
   }
   return false;
+}
+
+// True when the window's own pixels are 32 bits of 0x??RRGGBB, the layout our
+// scaling writes; other displays go through SDL's software renderer.
+bool WindowSurfaceUsable() {
+  const SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return false;
+  const SDL_PixelFormat* format = surface->format;
+  return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
+         format->Bmask == 0x0000FF;
 }
 
 void MakeTextures() {
@@ -264,10 +339,10 @@ int MillisecondsToNextBlink() {
   return static_cast<int>(kBlinkMilliseconds - SDL_GetTicks64() % kBlinkMilliseconds);
 }
 
-std::string WantedTitle(const Frame& frame) {
+std::string WantedTitle(std::string_view caption) {
   if (Closing) return kClosingTitle;
-  if (frame.caption.empty()) return kProgramName;
-  std::string title = std::string(kProgramName) + " - " + std::string(frame.caption);
+  if (caption.empty()) return kProgramName;
+  std::string title = std::string(kProgramName) + " - " + std::string(caption);
   // Picture names are bytes as typed; the host wants UTF-8 titles, so only plain ASCII goes through.
   for (char& character : title) {
     const unsigned char byte = static_cast<unsigned char>(character);
@@ -276,22 +351,70 @@ std::string WantedTitle(const Frame& frame) {
   return title;
 }
 
-// Compares the emulated screen with what the window shows; on a difference
-// takes the new state over and uploads its pixels. Returns true when it uploaded.
-bool UploadWhenChanged(const Frame& frame) {
+// Pixel rows first to last of the screen as the host shows it (text kTextPixelWidth x kTextPixelHeight, graphics 320x200).
+struct RowBand {
+  int first = 0;
+  int last = -1;
+  bool Empty() const { return first > last; }
+};
+
+int ScreenPixelWidth(VideoMode mode) { return mode == VideoMode::Text ? kTextPixelWidth : kScreenWidth; }
+int ScreenPixelHeight(VideoMode mode) { return mode == VideoMode::Text ? kTextPixelHeight : kScreenHeight; }
+
+// The text rows first to last (0-based) that differ between the frame and what the window shows.
+RowBand ChangedTextRows(const Frame& frame, int cursorRow, int cursorColumn) {
+  RowBand rows;
+  for (int row = 0; row < kTextRows; ++row) {
+    const std::size_t start = static_cast<std::size_t>(row) * kTextColumns;
+    bool changed = std::memcmp(&Shown.text[start], &frame.text[start], kTextColumns * sizeof(TextCell)) != 0;
+    if (cursorRow != Shown.cursorRow || cursorColumn != Shown.cursorColumn) {
+      changed = changed || row + 1 == cursorRow || row + 1 == Shown.cursorRow;
+    }
+    if (!changed) continue;
+    if (rows.Empty()) rows.first = row;
+    rows.last = row;
+  }
+  return rows;
+}
+
+// The graphics rows first to last that differ between the frame and what the window shows.
+RowBand ChangedGraphicsRows(const Frame& frame) {
+  if (std::memcmp(Shown.colours.data(), frame.colours.data(), frame.colours.size_bytes()) != 0) {
+    return {0, kScreenHeight - 1};
+  }
+  const auto rowDiffers = [&frame](int row) {
+    const std::size_t start = static_cast<std::size_t>(row) * kScreenWidth;
+    return std::memcmp(&Shown.graphics[start], &frame.graphics[start], kScreenWidth) != 0;
+  };
+  RowBand rows;
+  // Nearly every present while the editor polls finds nothing changed: one comparison of the whole screen.
+  if (std::memcmp(Shown.graphics.data(), frame.graphics.data(), frame.graphics.size_bytes()) == 0) return rows;
+  int row = 0;
+  while (!rowDiffers(row)) ++row;
+  rows.first = row;
+  row = kScreenHeight - 1;
+  while (!rowDiffers(row)) --row;
+  rows.last = row;
+  return rows;
+}
+
+// Compares the emulated screen with what the window shows; takes the new
+// state over and returns the pixel rows of the screen that changed (all of
+// them when the mode changed or nothing was shown yet).
+RowBand TakeOverFrame(const Frame& frame) {
   const bool text = frame.mode == VideoMode::Text;
   const bool cursor = text && frame.cursorVisible && CursorBlinkOn();
   const int cursorRow = cursor ? frame.cursorRow : 0;
   const int cursorColumn = cursor ? frame.cursorColumn : 0;
+  RowBand changed{0, ScreenPixelHeight(frame.mode) - 1};
   if (Shown.valid && Shown.mode == frame.mode) {
-    if (text && Shown.cursorRow == cursorRow && Shown.cursorColumn == cursorColumn &&
-        std::memcmp(Shown.text.data(), frame.text.data(), frame.text.size_bytes()) == 0) {
-      return false;
+    if (text) {
+      const RowBand rows = ChangedTextRows(frame, cursorRow, cursorColumn);
+      changed = rows.Empty() ? rows : RowBand{rows.first * kTextCellHeight, (rows.last + 1) * kTextCellHeight - 1};
+    } else {
+      changed = ChangedGraphicsRows(frame);
     }
-    if (!text && std::memcmp(Shown.graphics.data(), frame.graphics.data(), frame.graphics.size_bytes()) == 0 &&
-        std::memcmp(Shown.colours.data(), frame.colours.data(), frame.colours.size_bytes()) == 0) {
-      return false;
-    }
+    if (changed.Empty()) return changed;
   }
   Shown.valid = true;
   Shown.mode = frame.mode;
@@ -299,15 +422,11 @@ bool UploadWhenChanged(const Frame& frame) {
     std::copy(frame.text.begin(), frame.text.end(), Shown.text.begin());
     Shown.cursorRow = cursorRow;
     Shown.cursorColumn = cursorColumn;
-    const std::vector<uint32_t> pixels = RenderTextScreen(frame, cursor);
-    SDL_UpdateTexture(TextTexture, nullptr, pixels.data(), kTextPixelWidth * 4);
   } else {
     std::copy(frame.graphics.begin(), frame.graphics.end(), Shown.graphics.begin());
     std::copy(frame.colours.begin(), frame.colours.end(), Shown.colours.begin());
-    const std::vector<uint32_t> pixels = RenderGraphicsScreen(frame);
-    SDL_UpdateTexture(GraphicsTexture, nullptr, pixels.data(), kScreenWidth * 4);
   }
-  return true;
+  return changed;
 }
 
 // The largest 4:3 rectangle that fits the output, centred.
@@ -323,7 +442,20 @@ SDL_Rect FourByThreeArea(int outputWidth, int outputHeight) {
   return area;
 }
 
-void DrawFrame() {
+// --- The renderer path ---
+
+// Turns the screen as shown into pixels in its texture.
+void UploadTexture(const Frame& frame) {
+  if (Shown.mode == VideoMode::Text) {
+    const std::vector<uint32_t> pixels = RenderTextScreen(frame, Shown.cursorRow != 0);
+    SDL_UpdateTexture(TextTexture, nullptr, pixels.data(), kTextPixelWidth * 4);
+  } else {
+    const std::vector<uint32_t> pixels = RenderGraphicsScreen(frame);
+    SDL_UpdateTexture(GraphicsTexture, nullptr, pixels.data(), kScreenWidth * 4);
+  }
+}
+
+void DrawWithRenderer() {
   int outputWidth = 0;
   int outputHeight = 0;
   if (SDL_GetRendererOutputSize(Renderer, &outputWidth, &outputHeight) != 0) return;
@@ -332,6 +464,123 @@ void DrawFrame() {
   SDL_RenderClear(Renderer);
   SDL_RenderCopy(Renderer, Shown.mode == VideoMode::Text ? TextTexture : GraphicsTexture, nullptr, &area);
   SDL_RenderPresent(Renderer);
+}
+
+// --- The window-surface path ---
+
+// Which of `from` screen pixels each of `to` window pixels shows: the one
+// under its centre, stepped in 16.16 fixed point the way SDL's own
+// nearest-neighbour stretch steps, so that the window looks the same on
+// either path, pixel for pixel.
+std::vector<int> NearestSources(int from, int to) {
+  std::vector<int> sources(static_cast<std::size_t>(std::max(to, 0)));
+  if (to <= 0) return sources;
+  const uint64_t step = (static_cast<uint64_t>(from) << 16) / static_cast<uint64_t>(to);
+  uint64_t position = step / 2;
+  for (int& source : sources) {
+    source = static_cast<int>(position >> 16);
+    position += step;
+  }
+  return sources;
+}
+
+// Makes the scale for this window surface and screen size; false when it already fits.
+bool FitScale(const SDL_Surface* surface, int screenWidth, int screenHeight) {
+  if (Scale.surfaceWidth == surface->w && Scale.surfaceHeight == surface->h && Scale.screenWidth == screenWidth &&
+      Scale.screenHeight == screenHeight) {
+    return false;
+  }
+  Scale.surfaceWidth = surface->w;
+  Scale.surfaceHeight = surface->h;
+  Scale.screenWidth = screenWidth;
+  Scale.screenHeight = screenHeight;
+  Scale.area = FourByThreeArea(surface->w, surface->h);
+  Scale.sourceColumn = NearestSources(screenWidth, Scale.area.w);
+  Scale.sourceRow = NearestSources(screenHeight, Scale.area.h);
+  return true;
+}
+
+// Writes the rows of the 4:3 area that show screen rows band.first to
+// band.last; drawRow(screenRow, out) fills one of them, and the rows that
+// show the same screen row again are copies. Returns the area rows written.
+template <typename DrawRow>
+RowBand ScaleRows(SDL_Surface* surface, RowBand band, DrawRow drawRow) {
+  RowBand written;
+  const std::size_t rowBytes = static_cast<std::size_t>(Scale.area.w) * 4;
+  uint8_t* const areaStart = static_cast<uint8_t*>(surface->pixels) +
+                             static_cast<std::ptrdiff_t>(Scale.area.y) * surface->pitch +
+                             static_cast<std::ptrdiff_t>(Scale.area.x) * 4;
+  const uint32_t* previous = nullptr;
+  int previousRow = -1;
+  for (int y = 0; y < Scale.area.h; ++y) {
+    const int row = Scale.sourceRow[static_cast<std::size_t>(y)];
+    if (row < band.first) continue;
+    if (row > band.last) break;
+    uint32_t* out = reinterpret_cast<uint32_t*>(areaStart + static_cast<std::ptrdiff_t>(y) * surface->pitch);
+    if (row == previousRow) {
+      std::memcpy(out, previous, rowBytes);
+    } else {
+      drawRow(row, out);
+    }
+    previous = out;
+    previousRow = row;
+    if (written.Empty()) written.first = y;
+    written.last = y;
+  }
+  return written;
+}
+
+// Draws the changed screen rows (everything when the window must be drawn
+// whole) into the window's pixels and hands those rows to the host. False
+// when the window has no pixels to draw into just now.
+bool DrawOnSurface(const Frame& frame, RowBand changed) {
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return false;
+  const bool whole = FitScale(surface, ScreenPixelWidth(Shown.mode), ScreenPixelHeight(Shown.mode)) || FrameStale;
+  if (whole) changed = {0, ScreenPixelHeight(Shown.mode) - 1};
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+  const uint32_t opaque = surface->format->Amask;
+  if (whole) SDL_FillRect(surface, nullptr, opaque);
+  const std::vector<int>& columns = Scale.sourceColumn;
+  RowBand written;
+  if (Shown.mode == VideoMode::Text) {
+    const std::vector<uint32_t> pixels = RenderTextScreen(frame, Shown.cursorRow != 0);
+    TraceUploaded();
+    written = ScaleRows(surface, changed, [&](int row, uint32_t* out) {
+      const uint32_t* in = &pixels[static_cast<std::size_t>(row) * kTextPixelWidth];
+      for (std::size_t x = 0; x < columns.size(); ++x) out[x] = in[columns[x]] | opaque;
+    });
+  } else {
+    std::array<uint32_t, 256> colours = HostColours(frame.colours);
+    for (uint32_t& colour : colours) colour |= opaque;
+    TraceUploaded();
+    written = ScaleRows(surface, changed, [&](int row, uint32_t* out) {
+      const uint8_t* in = &frame.graphics[static_cast<std::size_t>(row) * kScreenWidth];
+      for (std::size_t x = 0; x < columns.size(); ++x) out[x] = colours[in[columns[x]]];
+    });
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (whole) {
+    SDL_UpdateWindowSurface(Window);
+  } else if (!written.Empty()) {
+    const SDL_Rect rows{Scale.area.x, Scale.area.y + written.first, Scale.area.w, written.last - written.first + 1};
+    SDL_UpdateWindowSurfaceRects(Window, &rows, 1);
+  }
+  return true;
+}
+
+// The window black, until the program first shows its screen.
+void ClearWindow() {
+  if (Path == DrawPath::Renderer) {
+    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
+    SDL_RenderClear(Renderer);
+    SDL_RenderPresent(Renderer);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  if (surface == nullptr) return;
+  SDL_FillRect(surface, nullptr, surface->format->Amask);
+  SDL_UpdateWindowSurface(Window);
 }
 
 void ToggleFullScreen() {
@@ -402,8 +651,10 @@ EventResult HandleEvent(const SDL_Event& event, Key& key) {
       Shown.valid = false;
       return EventResult::Nothing;
     case SDL_RENDER_DEVICE_RESET:
-      DestroyTextures();
-      MakeTextures();
+      if (Path == DrawPath::Renderer) {
+        DestroyTextures();
+        MakeTextures();
+      }
       Shown.valid = false;
       return EventResult::Nothing;
     case SDL_TEXTINPUT:
@@ -484,48 +735,75 @@ const HostUsage kHostUsage = {"huesmith", "",
                               "One window shows the emulated PC screen; Alt+Enter toggles full screen."};
 
 void StartDisplay() {
+  // Decided before SDL starts: where only a software OpenGL could answer,
+  // nothing may try OpenGL at all. The hints have normal priority, so a
+  // user's own SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION still wins.
+  // A renderer the user names is the one SDL takes, and the program takes what SDL gives.
+  const bool userRenderer = IsSet("SDL_RENDER_DRIVER");
+  const bool softwareFromTheStart = !userRenderer && !HostHasGpuRenderNode();
+  if (softwareFromTheStart) {
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   StartVideo();
   Window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWindowWidth,
                             kDefaultWindowHeight, SDL_WINDOW_RESIZABLE);
   if (Window == nullptr) FailToOpen("window");
   SetWindowIcon();
   ShownTitle = kProgramName;
-  // A hardware renderer where there is one; the software renderer works everywhere else.
-  Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
-  if (Renderer != nullptr && IsSoftwareOpenGl()) {
-    SDL_DestroyRenderer(Renderer);
-    Renderer = nullptr;
+  if (userRenderer) {
+    Renderer = SDL_CreateRenderer(Window, -1, 0);
+    if (Renderer == nullptr) FailToOpen("renderer");
+  } else {
+    if (!softwareFromTheStart) {
+      // A hardware renderer where there is one; drawing without OpenGL works everywhere else.
+      Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+      if (Renderer != nullptr && IsSoftwareOpenGl()) {
+        SDL_DestroyRenderer(Renderer);
+        Renderer = nullptr;
+      }
+      // Without this SDL would show the window's own pixels through OpenGL again.
+      if (Renderer == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    if (Renderer == nullptr && !WindowSurfaceUsable()) {
+      Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+      if (Renderer == nullptr) FailToOpen("renderer");
+    }
   }
-  if (Renderer == nullptr) {
-    // Without this SDL would show the software renderer's frames through OpenGL again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (Renderer == nullptr) FailToOpen("renderer");
+  Path = Renderer != nullptr ? DrawPath::Renderer : DrawPath::WindowSurface;
   TraceRenderer();
-  MakeTextures();
+  if (Path == DrawPath::Renderer) MakeTextures();
   SDL_StartTextInput();
-  // Black until the program first shows its screen.
-  SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-  SDL_RenderClear(Renderer);
-  SDL_RenderPresent(Renderer);
+  ClearWindow();
 }
 
 void PresentScreen(const Frame& frame) {
   if (Window == nullptr) return;
   TracePresentBegins();
-  const bool uploaded = UploadWhenChanged(frame);
-  if (uploaded) TraceUploaded();
-  if (uploaded || FrameStale) {
-    DrawFrame();
-    FrameStale = false;
+  const RowBand changed = TakeOverFrame(frame);
+  if (!changed.Empty() || FrameStale) {
+    if (Path == DrawPath::WindowSurface) {
+      // Without pixels just now, the window is drawn whole once it has them.
+      FrameStale = !DrawOnSurface(frame, changed);
+    } else {
+      if (!changed.Empty()) {
+        UploadTexture(frame);
+        TraceUploaded();
+      }
+      DrawWithRenderer();
+      FrameStale = false;
+    }
   }
-  if (uploaded) TraceFrameShown();
+  if (!changed.Empty()) TraceFrameShown();
   // The title follows the frame, so a new title means the screen it describes is up.
-  std::string title = WantedTitle(frame);
-  if (title != ShownTitle) {
-    SDL_SetWindowTitle(Window, title.c_str());
-    ShownTitle = std::move(title);
+  if (frame.caption != TitleCaption || Closing != TitleClosing) {
+    TitleCaption = frame.caption;
+    TitleClosing = Closing;
+    std::string title = WantedTitle(frame.caption);
+    if (title != ShownTitle) {
+      SDL_SetWindowTitle(Window, title.c_str());
+      ShownTitle = std::move(title);
+    }
   }
 }
 
@@ -536,6 +814,7 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
     return HostInput{HostInput::Kind::Key, key, 0};
   }
   const uint64_t start = SDL_GetTicks64();
+  const uint64_t wait = static_cast<uint64_t>(std::max(waitMilliseconds, 0));
   for (;;) {
     SDL_Event event;
     int got = 0;
@@ -543,10 +822,14 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
       // Wakes up at every blink of the cursor to show it.
       got = SDL_WaitEventTimeout(&event, MillisecondsToNextBlink());
     } else {
+      // The frame was presented before the wait and nothing but an event can
+      // change what the window must show, so an empty wait ends at once.
       const uint64_t elapsed = SDL_GetTicks64() - start;
-      const uint64_t wait = static_cast<uint64_t>(waitMilliseconds);
       got = elapsed < wait ? SDL_WaitEventTimeout(&event, static_cast<int>(wait - elapsed)) : SDL_PollEvent(&event);
-      if (got == 0 && elapsed >= wait) return HostInput{HostInput::Kind::Nothing, key, 0};
+      if (got == 0) {
+        if (SDL_GetTicks64() - start >= wait) return HostInput{HostInput::Kind::Nothing, key, 0};
+        continue;
+      }
     }
     if (got != 0) {
       switch (HandleEvent(event, key)) {

@@ -54,13 +54,18 @@ std::vector<uint32_t> RenderTextScreen(const Frame& frame, bool showCursor) {
   return pixels;
 }
 
-std::vector<uint32_t> RenderGraphicsScreen(const Frame& frame) {
+std::array<uint32_t, 256> HostColours(std::span<const DacColour, 256> registers) {
   std::array<uint32_t, 256> colours{};
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacColour c = frame.colours[i];
+    const DacColour c = registers[i];
     colours[i] = static_cast<uint32_t>(HostLevel(c.red)) << 16 |
                  static_cast<uint32_t>(HostLevel(c.green)) << 8 | HostLevel(c.blue);
   }
+  return colours;
+}
+
+std::vector<uint32_t> RenderGraphicsScreen(const Frame& frame) {
+  const std::array<uint32_t, 256> colours = HostColours(frame.colours);
   std::vector<uint32_t> pixels(frame.graphics.size());
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = colours[frame.graphics[i]];

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "host/display.h"
@@ -22,5 +23,7 @@ uint8_t HostLevel(uint8_t level);
 // The frame's text screen as 720x400 pixels 0xRRGGBB in the text font; the
 // cursor is drawn when showCursor is set.
 std::vector<uint32_t> RenderTextScreen(const Frame& frame, bool showCursor);
+// The 256 colour registers as host colours 0xRRGGBB.
+std::array<uint32_t, 256> HostColours(std::span<const DacColour, 256> registers);
 // The frame's graphics screen as 320x200 pixels 0xRRGGBB through its colour registers.
 std::vector<uint32_t> RenderGraphicsScreen(const Frame& frame);
