@@ -105,6 +105,7 @@ last = pixels + (area_y + (13 * area_h + 199) // 200) * line
 # Only the trace lines of these presses count, not those of the folder dialog.
 trace_start = os.path.getsize(trace)
 times = []
+sent_at = []  # microseconds on the monotonic clock, for the frames seen
 missed = 0
 for n in range(presses):
     before = screen[first:last]
@@ -120,6 +121,7 @@ for n in range(presses):
             break
     else:
         times.append((time.monotonic_ns() - start) / 1000)
+        sent_at.append(start / 1000)
     time.sleep(pause / 1000)
 
 if len(times) < 2:
@@ -149,11 +151,21 @@ if len(inside) < 2:
     sys.exit()
 print('  inside the program, %d frames (us, median / 90th percentile):' % len(inside))
 for key, what in (('key-to-frame', 'key fetched to frame presented'), ('command', 'the command'),
-                  ('upload', 'screen to pixels and texture'), ('draw', 'scaling and presenting the frame')):
+                  ('upload', 'screen to pixels'), ('draw', 'scaling and presenting the frame')):
     print('    %-34s %6.0f / %6.0f' % (what, *summary(fields[key])))
-if len(inside) == len(times):
-    print('    %-34s %6.0f / %6.0f' % ('outside it (X server, measuring)',
-                                      *summary([seen - own for seen, own in zip(times, inside)])))
+# The program and this script read the same monotonic clock, so the time
+# before the program has the key is measured, not taken as a difference.
+# (A difference of the two totals can come out below zero: the X server
+# shows a frame before the program's present has returned from its round trip.)
+fetched = fields.get('fetched-at', [])
+if len(fetched) == len(sent_at):
+    print('  outside the program (us, median / 90th percentile):')
+    print('    %-34s %6.0f / %6.0f' % ('key sent to key fetched',
+                                      *summary([got - sent for got, sent in zip(fetched, sent_at)])))
+    print('    %-34s %6.0f / %6.0f' % ('key fetched to frame seen',
+                                      *summary([sent + seen - got for got, sent, seen in zip(fetched, sent_at, times)])))
+else:
+    print('  (%d trace lines for %d frames seen: no split of the time outside the program)' % (len(fetched), len(sent_at)))
 END
 
 rss=$(awk '/^VmRSS/ {print $2, $3}' "/proc/$app_pid/status")

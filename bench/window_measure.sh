@@ -2,9 +2,12 @@
 # Measures the window program under a virtual X server:
 #  - the time from starting huesmith to its first screen in the window (the
 #    red title line appearing in the X server's frame buffer), over several runs;
-#  - the processor time huesmith uses while it sits idle in the folder
-#    dialog's line input (text screen, blinking cursor) and in the editor's
-#    key loop (graphics screen), and what the X server spends meanwhile.
+#  - the processor time huesmith uses while it sits idle in each kind of key
+#    wait: the folder dialog's line input (text screen, blinking cursor), the
+#    editor's key loop (graphics screen, polling), the help screen and the
+#    untouched view (a wait for any key, text and graphics), and the closing
+#    screen; and what the X server spends meanwhile;
+#  - its threads and its peak memory.
 #
 #   bench/window_measure.sh HUESMITH [SECONDS-PER-IDLE-MEASUREMENT] [RUNS]
 set -euo pipefail
@@ -79,14 +82,26 @@ for _ in range(runs):
 print('  median %.0f ms, min %.0f ms, max %.0f ms' % (statistics.median(times), min(times), max(times)))
 EOF
 
-# Processor time (user + system) of a process over the measuring interval, in % of one core.
+# Processor time of a process over the measuring interval, in % of one core:
+# the scheduler's own count of the nanoseconds it ran (/proc/PID/schedstat),
+# which is exact; the user and system ticks of /proc/PID/stat are samples
+# taken 100 to 250 times a second, too coarse for a process that wakes a
+# hundred times a second for a few microseconds (one run read 1.3 %, the
+# next 0.3 %). The ticks stand in where the kernel keeps no schedstat.
+run_nanoseconds() {  # pid
+  if [ -r "/proc/$1/schedstat" ]; then
+    awk '{print $1}' "/proc/$1/schedstat"
+  else
+    awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f\n", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"
+  fi
+}
 cpu_share() {  # pid...
-  local ticks=$(getconf CLK_TCK) pid before=() after=() i
-  for pid in "$@"; do before+=("$(awk '{print $14 + $15}' "/proc/$pid/stat")"); done
+  local pid before=() after=() i
+  for pid in "$@"; do before+=("$(run_nanoseconds "$pid")"); done
   sleep "$seconds"
-  for pid in "$@"; do after+=("$(awk '{print $14 + $15}' "/proc/$pid/stat")"); done
+  for pid in "$@"; do after+=("$(run_nanoseconds "$pid")"); done
   for i in "${!before[@]}"; do
-    awk -v t=$((after[i] - before[i])) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.2f%% ", 100 * t / hz / s}'
+    awk -v t=$((after[i] - before[i])) -v s="$seconds" 'BEGIN {printf "%.2f%% ", 100 * t / 1e9 / s}'
   done
   echo
 }
@@ -104,5 +119,26 @@ timeout 20 xdotool search --sync --name 'SAMPLE.BMP' >/dev/null
 sleep 1
 echo "idle in the editor's key loop for $seconds s (huesmith, Xvfb):"
 echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
-echo "threads of huesmith: $(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")," \
+# The waits for any key: the help screen (text, blinking cursor) and the
+# untouched view (graphics), each left with a key; then the closing screen.
+xdotool key F1
+sleep 1
+echo "idle on the help screen for $seconds s (huesmith, Xvfb):"
+echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+xdotool key space
+sleep 1
+xdotool key o
+timeout 20 xdotool search --sync --name 'untouched' >/dev/null
+sleep 1
+echo "idle in the untouched view for $seconds s (huesmith, Xvfb):"
+echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+xdotool key space
+sleep 1
+threads=$(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")
+xdotool key Escape
+timeout 20 xdotool search --sync --name 'press any key to close' >/dev/null
+sleep 1
+echo "idle on the closing screen for $seconds s (huesmith, Xvfb):"
+echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+echo "threads of huesmith in the editor: $threads," \
   "peak memory: $(awk '/^VmHWM/ {print $2, $3}' "/proc/$app_pid/status")"

@@ -128,8 +128,9 @@ constexpr auto kKeypadKeys = std::to_array<ExtendedKey>({
 // Latency trace, a build option that the shipped programs leave out: for the
 // frame that a key changed, one line on standard error with the microseconds
 // from the key being handed to the program until that frame was presented,
-// and how they split into the command itself, turning the screen into pixels
-// and drawing the window.
+// how they split into the command itself, turning the screen into pixels
+// and drawing the window, and the moment the key was handed out on the
+// system's monotonic clock (which a measuring script can read too).
 using TraceClock = std::chrono::steady_clock;
 // When the last key was handed out; cleared once its frame is reported.
 bool TraceKeyPending = false;
@@ -155,9 +156,10 @@ void TraceFrameShown() {
   if (!TraceKeyPending) return;
   TraceKeyPending = false;
   const TraceClock::time_point shown = TraceClock::now();
-  std::fprintf(stderr, "key-to-frame %lld command %lld upload %lld draw %lld\n", TraceMicroseconds(TraceKeyAt, shown),
-               TraceMicroseconds(TraceKeyAt, TracePresentAt), TraceMicroseconds(TracePresentAt, TraceUploadedAt),
-               TraceMicroseconds(TraceUploadedAt, shown));
+  std::fprintf(stderr, "key-to-frame %lld command %lld upload %lld draw %lld fetched-at %lld\n",
+               TraceMicroseconds(TraceKeyAt, shown), TraceMicroseconds(TraceKeyAt, TracePresentAt),
+               TraceMicroseconds(TracePresentAt, TraceUploadedAt), TraceMicroseconds(TraceUploadedAt, shown),
+               TraceMicroseconds(TraceClock::time_point{}, TraceKeyAt));
 }
 
 void TraceRenderer() {

@@ -10,6 +10,8 @@
 # Session 2: a picture is converted and saved; the file is the one the
 # headless program saves for the same keys, and the editor shows the palette bar.
 # Session 3: closing the window in the folder dialog ends at once with status 0.
+# Session 4: the window's own scaling shows, pixel for pixel, what SDL's
+# software renderer shows at the same odd window size.
 set -uo pipefail
 
 if [ $# -ne 2 ]; then
@@ -180,8 +182,10 @@ press_and_await() {  # keys...
 
 # --- The program ------------------------------------------------------------
 
-start_program() {  # folder
-  (cd "$1" && exec "$huesmith") >"$work/program.out" 2>"$work/program.err" &
+start_program() {  # folder [VARIABLE=VALUE...]
+  local folder=$1
+  shift
+  (cd "$folder" && exec env "$@" "$huesmith") >"$work/program.out" 2>"$work/program.err" &
   app_pid=$!
   window=$(timeout 20 xdotool search --sync --onlyvisible --name '^HUESMITH' | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
@@ -318,5 +322,41 @@ CLOSE
 expect_exit 0
 [ -d "$work/closing/WINOUT" ] || fail "the folder dialog did not create WINOUT"
 [ -z "$(ls -A "$work/closing/WINOUT")" ] || fail "closing the window saved files"
+
+# --- Session 4: our scaling against SDL's ---------------------------------------
+# The same editor screen in a 777x555 window (neither scale a whole number),
+# drawn by the program's own scaling and, by the user's choice of renderer,
+# by SDL's software renderer.
+for drawer in own sdl; do
+  mkdir "$work/$drawer"
+  make_picture "$work/$drawer/SAMPLE.BMP"
+  if [ "$drawer" = own ]; then
+    start_program "$work/$drawer"
+  else
+    start_program "$work/$drawer" SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+  fi
+  xdotool type winout
+  xdotool key Return
+  await_look bar "$drawer-editor"
+  timeout 10 xdotool windowsize --sync "$window" 777 555 || fail "the window could not be resized"
+  # The screenshot counts once two in a row agree: the window has been drawn at its new size.
+  digest= previous= deadline=$((SECONDS + 20))
+  while [ $SECONDS -lt $deadline ]; do
+    still_running
+    sleep 0.3
+    if shot "$drawer" && look bar "$work/$drawer.ppm" >/dev/null; then
+      digest=$(look digest "$work/$drawer.ppm")
+      [ "$digest" = "$previous" ] && break
+      previous=$digest
+    fi
+  done
+  [ -n "$digest" ] && [ "$digest" = "$previous" ] || fail "no steady screenshot of the $drawer drawing at 777x555"
+  eval "digest_$drawer=$digest"
+  xdotool key Escape
+  await_title 'press any key to close'
+  xdotool key space
+  expect_exit 0
+done
+[ "$digest_own" = "$digest_sdl" ] || fail "the window's own scaling differs from SDL's at 777x555"
 
 echo "window test: all sessions passed"
