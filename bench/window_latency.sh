@@ -151,7 +151,8 @@ if len(inside) < 2:
     sys.exit()
 print('  inside the program, %d frames (us, median / 90th percentile):' % len(inside))
 for key, what in (('key-to-frame', 'key fetched to frame presented'), ('command', 'the command'),
-                  ('upload', 'screen to pixels'), ('draw', 'scaling and presenting the frame')):
+                  ('upload', 'screen to pixels'), ('draw', 'drawing the window\'s pixels'),
+                  ('present', 'presenting them to the X server')):
     print('    %-34s %6.0f / %6.0f' % (what, *summary(fields[key])))
 # The program and this script read the same monotonic clock, so the time
 # before the program has the key is measured, not taken as a difference.

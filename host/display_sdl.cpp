@@ -57,15 +57,16 @@ SDL_Texture* TextTexture = nullptr;
 SDL_Texture* GraphicsTexture = nullptr;
 
 // The window-surface path's scale, made for one window size and one screen
-// size: the 4:3 area and the screen pixel that each of its columns and rows shows.
+// size: the 4:3 area, how many of its columns show each screen column, and
+// the screen row that each of its rows shows.
 struct SurfaceScale {
   int surfaceWidth = 0;
   int surfaceHeight = 0;
   int screenWidth = 0;
   int screenHeight = 0;
   SDL_Rect area{};
-  std::vector<int> sourceColumn;  // per column of the area
-  std::vector<int> sourceRow;     // per row of the area
+  std::vector<int> columnRepeats;  // per screen column; 0 where a small window skips it
+  std::vector<int> sourceRow;      // per row of the area
 };
 SurfaceScale Scale;
 
@@ -128,16 +129,20 @@ constexpr auto kKeypadKeys = std::to_array<ExtendedKey>({
 // Latency trace, a build option that the shipped programs leave out: for the
 // frame that a key changed, one line on standard error with the microseconds
 // from the key being handed to the program until that frame was presented,
-// how they split into the command itself, turning the screen into pixels
-// and drawing the window, and the moment the key was handed out on the
-// system's monotonic clock (which a measuring script can read too).
+// how they split into the command itself, turning the screen into pixels,
+// drawing the window's pixels (on the renderer path: queueing the renderer's
+// commands) and presenting them to the host, and the moment the key was
+// handed out on the system's monotonic clock (which a measuring script can
+// read too).
 using TraceClock = std::chrono::steady_clock;
 // When the last key was handed out; cleared once its frame is reported.
 bool TraceKeyPending = false;
 TraceClock::time_point TraceKeyAt;
-// When the present that uploaded the frame began, and when the upload ended.
+// When the present that uploaded the frame began, when the upload ended and
+// when the window's pixels were drawn.
 TraceClock::time_point TracePresentAt;
 TraceClock::time_point TraceUploadedAt;
+TraceClock::time_point TraceDrawnAt;
 
 long long TraceMicroseconds(TraceClock::time_point from, TraceClock::time_point to) {
   return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
@@ -152,14 +157,16 @@ void TracePresentBegins() { TracePresentAt = TraceClock::now(); }
 
 void TraceUploaded() { TraceUploadedAt = TraceClock::now(); }
 
+void TraceDrawn() { TraceDrawnAt = TraceClock::now(); }
+
 void TraceFrameShown() {
   if (!TraceKeyPending) return;
   TraceKeyPending = false;
   const TraceClock::time_point shown = TraceClock::now();
-  std::fprintf(stderr, "key-to-frame %lld command %lld upload %lld draw %lld fetched-at %lld\n",
+  std::fprintf(stderr, "key-to-frame %lld command %lld upload %lld draw %lld present %lld fetched-at %lld\n",
                TraceMicroseconds(TraceKeyAt, shown), TraceMicroseconds(TraceKeyAt, TracePresentAt),
-               TraceMicroseconds(TracePresentAt, TraceUploadedAt), TraceMicroseconds(TraceUploadedAt, shown),
-               TraceMicroseconds(TraceClock::time_point{}, TraceKeyAt));
+               TraceMicroseconds(TracePresentAt, TraceUploadedAt), TraceMicroseconds(TraceUploadedAt, TraceDrawnAt),
+               TraceMicroseconds(TraceDrawnAt, shown), TraceMicroseconds(TraceClock::time_point{}, TraceKeyAt));
 }
 
 void TraceRenderer() {
@@ -174,6 +181,7 @@ void TraceRenderer() {
 void TraceKeyFetched() {}
 void TracePresentBegins() {}
 void TraceUploaded() {}
+void TraceDrawn() {}
 void TraceFrameShown() {}
 void TraceRenderer() {}
 #endif
@@ -465,6 +473,7 @@ void DrawWithRenderer() {
   SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
   SDL_RenderClear(Renderer);
   SDL_RenderCopy(Renderer, Shown.mode == VideoMode::Text ? TextTexture : GraphicsTexture, nullptr, &area);
+  TraceDrawn();
   SDL_RenderPresent(Renderer);
 }
 
@@ -497,9 +506,20 @@ bool FitScale(const SDL_Surface* surface, int screenWidth, int screenHeight) {
   Scale.screenWidth = screenWidth;
   Scale.screenHeight = screenHeight;
   Scale.area = FourByThreeArea(surface->w, surface->h);
-  Scale.sourceColumn = NearestSources(screenWidth, Scale.area.w);
+  Scale.columnRepeats.assign(static_cast<std::size_t>(screenWidth), 0);
+  for (const int column : NearestSources(screenWidth, Scale.area.w)) ++Scale.columnRepeats[static_cast<std::size_t>(column)];
   Scale.sourceRow = NearestSources(screenHeight, Scale.area.h);
   return true;
+}
+
+// Writes one row of the 4:3 area from one screen row: the colour of each
+// screen pixel, colourOf(x), as many times over as area columns show it.
+template <typename ColourOf>
+void SpreadRow(ColourOf colourOf, uint32_t* out) {
+  for (std::size_t x = 0; x < Scale.columnRepeats.size(); ++x) {
+    const uint32_t colour = colourOf(x);
+    for (int repeat = Scale.columnRepeats[x]; repeat > 0; --repeat) *out++ = colour;
+  }
 }
 
 // Writes the rows of the 4:3 area that show screen rows band.first to
@@ -543,14 +563,13 @@ bool DrawOnSurface(const Frame& frame, RowBand changed) {
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
   const uint32_t opaque = surface->format->Amask;
   if (whole) SDL_FillRect(surface, nullptr, opaque);
-  const std::vector<int>& columns = Scale.sourceColumn;
   RowBand written;
   if (Shown.mode == VideoMode::Text) {
     const std::vector<uint32_t> pixels = RenderTextScreen(frame, Shown.cursorRow != 0);
     TraceUploaded();
     written = ScaleRows(surface, changed, [&](int row, uint32_t* out) {
       const uint32_t* in = &pixels[static_cast<std::size_t>(row) * kTextPixelWidth];
-      for (std::size_t x = 0; x < columns.size(); ++x) out[x] = in[columns[x]] | opaque;
+      SpreadRow([&](std::size_t x) { return in[x] | opaque; }, out);
     });
   } else {
     std::array<uint32_t, 256> colours = HostColours(frame.colours);
@@ -558,10 +577,11 @@ bool DrawOnSurface(const Frame& frame, RowBand changed) {
     TraceUploaded();
     written = ScaleRows(surface, changed, [&](int row, uint32_t* out) {
       const uint8_t* in = &frame.graphics[static_cast<std::size_t>(row) * kScreenWidth];
-      for (std::size_t x = 0; x < columns.size(); ++x) out[x] = colours[in[columns[x]]];
+      SpreadRow([&](std::size_t x) { return colours[in[x]]; }, out);
     });
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  TraceDrawn();
   if (whole) {
     SDL_UpdateWindowSurface(Window);
   } else if (!written.Empty()) {

@@ -11,8 +11,11 @@ namespace {
 // little for the next event, so that a polling loop does not spin the processor.
 bool LastPollWasEmpty = false;
 
-// How long a repeated empty poll waits for the next key event.
-constexpr int kIdlePollMilliseconds = 10;
+// How long a repeated empty poll waits for the next key event. A key ends
+// the wait at once, so this sets only how often an idle polling loop wakes:
+// each wake of the window program costs about 0.1 ms of processor time
+// under a virtual X server, and 10 ms waits kept the editor above 1 % idle.
+constexpr int kIdlePollMilliseconds = 20;
 
 // The host's next key within the wait; the run ends here when the host ends it.
 std::optional<Key> FetchHostKey(const Frame& frame, int waitMilliseconds) {
