@@ -3,7 +3,8 @@
 # huesmith-headless, ImageMagick and Python Pillow, side by side, and prints
 # the time per picture, the ratios and the peak memory of each; then times one
 # whole process converting one picture against a program that only copies the
-# file, the floor for any one-picture-per-process tool. Then the truecolour
+# file, the floor for any one-picture-per-process tool (linked as the programs
+# are, and both fully static). Then the truecolour
 # batch: the same photo-like 256x256 PNG pictures converted by
 # huesmith-convert on one thread, on 8 and on every processor, by ImageMagick
 # and by Pillow, against a floor that only reads, decodes and writes them.
@@ -61,10 +62,11 @@ python=/usr/bin/python3
 
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
 cmake --build "$build" --target huesmith-headless huesmith-floor-copy huesmith-convert huesmith-convert-floor >/dev/null
-cmake --build "$build" --target huesmith-headless-static >/dev/null 2>&1 || true
+cmake --build "$build" --target huesmith-headless-static huesmith-floor-copy-static >/dev/null 2>&1 || true
 headless="$build/huesmith-headless"
 headless_static="$build/bench/huesmith-headless-static"
 floor="$build/bench/huesmith-floor-copy"
+floor_static="$build/bench/huesmith-floor-copy-static"
 converter="$build/huesmith-convert"
 convert_floor="$build/bench/huesmith-convert-floor"
 
@@ -199,33 +201,43 @@ EOF
 )
 
 # --- one picture per process against the floor -------------------------------
-# Each run writes into a new folder (huesmith) or a new file (the copy); the
+# Each huesmith program is paired with the floor program linked alike. Each
+# run writes into a new folder (huesmith) or a new file (the copy); the
 # folder is emptied every 100 runs, outside the timed part. The programs take
 # turns, 100 runs each, so that a change in the machine's load hits all alike.
 echo "Running each one-picture process $single times ..." >&2
 singles=("$headless")
-[ -x "$headless_static" ] && singles+=("$headless_static")
+declare -A floor_of=(["$headless"]="$floor")
+if [ -x "$headless_static" ] && [ -x "$floor_static" ]; then
+  singles+=("$headless_static")
+  floor_of[$headless_static]="$floor_static"
+fi
 mkdir single single-keys
 cp batch/P000.BMP single/PIC.BMP
 for i in $(seq 100); do printf 'R%d\nS\n\n' "$i" > "single-keys/$i"; done
 declare -A single_total
 cd single
 for _ in $(seq $(((single + 99) / 100))); do
-  start=$(now)
-  for i in $(seq 100); do "$floor" PIC.BMP "C$i.BMP"; done
-  single_total[floor]=$((${single_total[floor]:-0} + $(now) - start))
   for program in "${singles[@]}"; do
+    copier=${floor_of[$program]}
+    start=$(now)
+    for i in $(seq 100); do "$copier" PIC.BMP "C$i.BMP"; done
+    single_total[$copier]=$((${single_total[$copier]:-0} + $(now) - start))
+    rm -f C*.BMP
     start=$(now)
     for i in $(seq 100); do "$program" PIC.BMP < "../single-keys/$i" >/dev/null; done
     single_total[$program]=$((${single_total[$program]:-0} + $(now) - start))
     rm -rf R*
   done
-  rm -f C*.BMP
 done
 runs=$((((single + 99) / 100) * 100))
 declare -A single_peak
-for program in "${singles[@]}"; do single_peak[$program]=$(peak_kb "$program" PIC.BMP < ../single-keys/1); rm -rf R*; done
-single_peak[floor]=$(peak_kb "$floor" PIC.BMP C1.BMP)
+for program in "${singles[@]}"; do
+  single_peak[$program]=$(peak_kb "$program" PIC.BMP < ../single-keys/1)
+  rm -rf R*
+  single_peak[${floor_of[$program]}]=$(peak_kb "${floor_of[$program]}" PIC.BMP C1.BMP)
+  rm -f C1.BMP
+done
 cd ..
 
 # --- the tables ----------------------------------------------------------------
@@ -236,7 +248,7 @@ echo "Tools: huesmith built in $build; $("$convert_tool" -version | head -1 | cu
 echo "$pictures pictures of 320x200, 8 bits, to game colours 0-223;" \
      "median of $rounds rounds ($slow_rounds for ImageMagick)"
 echo
-row() { printf '%-38s %11s %11s %11s %9s %9s\n' "$@"; }
+row() { printf '%-44s %11s %11s %11s %9s %9s\n' "$@"; }
 row "tool" "ms/picture" "x huesmith" "peak MB" "exact L1" "exact L2"
 row "huesmith-headless, one process" "$(ms "$t_huesmith" "$pictures")" "1.00" "$(mb "$m_huesmith")" \
     "$e_huesmith_sum%" "$e_huesmith_square%"
@@ -248,13 +260,15 @@ row "Pillow quantize, one process" "$(ms "$t_pillow" "$pictures")" "$(quotient "
     "$(mb "$m_pillow")" "$e_pillow_sum%" "$e_pillow_square%"
 echo "(exact L1 / L2: pixels given the nearest allowed colour by the sum of the differences / the squared distance)"
 echo
-echo "One picture, one whole process, mean of $runs runs:"
+echo "One picture, one whole process, mean of $runs runs; each against the floor linked alike:"
 row "program" "ms/run" "x floor" "peak MB" "" ""
 for program in "${singles[@]}"; do
+  copier=${floor_of[$program]}
   row "$(basename "$program") PIC.BMP" "$(ms "${single_total[$program]}" "$runs")" \
-      "$(quotient "${single_total[$program]}" "${single_total[floor]}")" "$(mb "${single_peak[$program]}")" "" ""
+      "$(quotient "${single_total[$program]}" "${single_total[$copier]}")" "$(mb "${single_peak[$program]}")" "" ""
+  row "$(basename "$copier") PIC.BMP COPY.BMP" "$(ms "${single_total[$copier]}" "$runs")" "1.00" \
+      "$(mb "${single_peak[$copier]}")" "" ""
 done
-row "huesmith-floor-copy PIC.BMP COPY.BMP" "$(ms "${single_total[floor]}" "$runs")" "1.00" "$(mb "${single_peak[floor]}")" "" ""
 fi
 
 # --- the truecolour batch ------------------------------------------------------

@@ -1,8 +1,10 @@
 // The palette engine on a random picture palette with all 256 game colours
 // allowed and brightness +15, against the tests' literal model of the
-// search. Both write the engine's console line and show the busy mark; the
-// console keeps its output on the emulated text screen, so nothing reaches
-// standard output while the benchmarks run.
+// search: the fair baseline shifts each of the palette's components once
+// and then searches literally, as the rule allows. All write the engine's
+// console line and show the busy mark; the console keeps its output on the
+// emulated text screen, so nothing reaches standard output while the
+// benchmarks run.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -29,27 +31,36 @@ void PrepareEngineInputs() {
   }
 }
 
+// How the literal model works out the shift.
+enum class LiteralShift {
+  OncePerComponent,  // each of the palette's 768 components shifted once, before the search
+  EveryPair,         // again for every pair of picture and game colour, as the algorithm reads
+};
+
 // UpdateColourMap step by step as the algorithm states it.
-void LiteralUpdateColourMap(ModelReals reals) {
+void LiteralUpdateColourMap(LiteralShift shift, ModelReals reals) {
   PrintText("Engine: Updating Palette");
   EndLine();
   ShowBusyMark();
-  ColourMap = ModelColourMap(CurrentPictureData.palette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0,
-                             ColourMap, reals);
+  const auto model = shift == LiteralShift::OncePerComponent ? ModelColourMapShiftedOnce : ModelColourMap;
+  ColourMap = model(CurrentPictureData.palette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0,
+                    ColourMap, reals);
 }
 
-// Runs the engine on the path, and the literal search, from the same start;
-// false unless both give the same ColourMap.
+// Runs the engine on the path, and every form of the literal search, from
+// the same start; false unless all give the same ColourMap.
 bool EngineAgreesWithLiteral(EnginePath path) {
   ForcedEnginePath = path;
   ColourMap.fill(0);
   UpdateColourMap(CurrentPictureData.palette);
   const auto engine = ColourMap;
   bool agree = true;
-  for (const ModelReals reals : {ModelReals::Processor, ModelReals::Exact}) {
-    ColourMap.fill(0);
-    LiteralUpdateColourMap(reals);
-    agree = agree && engine == ColourMap;
+  for (const LiteralShift shift : {LiteralShift::OncePerComponent, LiteralShift::EveryPair}) {
+    for (const ModelReals reals : {ModelReals::Processor, ModelReals::Exact}) {
+      ColourMap.fill(0);
+      LiteralUpdateColourMap(shift, reals);
+      agree = agree && engine == ColourMap;
+    }
   }
   return agree;
 }
@@ -76,28 +87,31 @@ void RunEngine(benchmark::State& state, EnginePath path) {
 void BM_UpdateColourMap(benchmark::State& state) { RunEngine(state, EnginePath::Automatic); }
 void BM_UpdateColourMapPlain(benchmark::State& state) { RunEngine(state, EnginePath::Plain); }
 
-void RunLiteral(benchmark::State& state, ModelReals reals) {
+void RunLiteral(benchmark::State& state, LiteralShift shift) {
   PrepareEngineInputs();
   if (!EngineAgreesWithLiteral(EnginePath::Automatic)) {
     state.SkipWithError("the engine and the literal search disagree");
     return;
   }
   for (auto _ : state) {
-    LiteralUpdateColourMap(reals);
+    LiteralUpdateColourMap(shift, ModelReals::Processor);
     benchmark::DoNotOptimize(ColourMap.data());
     benchmark::ClobberMemory();
   }
 }
 
-// The shift with the processor's extended reals, as the algorithm describes it.
-void BM_UpdateColourMapLiteral(benchmark::State& state) { RunLiteral(state, ModelReals::Processor); }
-// The same literal search with the shift worked out in integers, exactly as
-// extended reals round it.
-void BM_UpdateColourMapLiteralIntegerShift(benchmark::State& state) { RunLiteral(state, ModelReals::Exact); }
+// The fair baseline: the literal search after the palette was shifted once
+// (768 shifts with the processor's extended reals).
+void BM_UpdateColourMapLiteral(benchmark::State& state) { RunLiteral(state, LiteralShift::OncePerComponent); }
+// The literal search with the shift worked out again for every pair (65,536 x 3
+// shifts), as the algorithm reads: what the shift costs when it is not hoisted.
+void BM_UpdateColourMapLiteralShiftEveryPair(benchmark::State& state) {
+  RunLiteral(state, LiteralShift::EveryPair);
+}
 
 }  // namespace
 
 BENCHMARK(BM_UpdateColourMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateColourMapPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateColourMapLiteral)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_UpdateColourMapLiteralIntegerShift)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateColourMapLiteralShiftEveryPair)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // The literal model of the palette engine.
 #include "tests/engine_model.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -86,24 +87,26 @@ int ModelShiftedComponent(int c, int brightness, ModelReals reals) {
   return Clamped(c + sign * TabledFlooredShift(c, magnitude));
 }
 
-PaletteMap ModelColourMap(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed,
-                          int brightness, bool combinationMode, PaletteMap map, ModelReals reals) {
+namespace {
+
+// In normal mode without a marked row every colour maps to 0.
+bool MapsAllToZero(const RowFlags& rowMarkers, bool combinationMode) {
   int markedRows = 0;
   for (int row = 0; row < 16; ++row) markedRows += rowMarkers[row];
-  if (markedRows == 0 && !combinationMode) {
-    for (int s = 0; s < 256; ++s) map[s] = 0;
-    return map;
-  }
+  return markedRows == 0 && !combinationMode;
+}
+
+// The search as the algorithm states it: each picture colour s to the first
+// allowed game colour whose single-precision distance is below the best so
+// far; component(s, k) is component k of picture colour s after the shift.
+template <typename Component>
+PaletteMap LiteralSearch(const ColourFlags& allowed, PaletteMap map, Component component) {
   for (int s = 0; s < 256; ++s) {
     float best = 255.0f;
     for (int g = 0; g < 256; ++g) {
       if (allowed[g] == 0) continue;
       int sum = 0;
-      for (int k = 0; k < 3; ++k) {
-        int c = palette[s][k];
-        if (brightness != 0) c = ModelShiftedComponent(c, brightness, reals);
-        sum += std::abs(kGamePalette[g][k] - c);
-      }
+      for (int k = 0; k < 3; ++k) sum += std::abs(kGamePalette[g][k] - component(s, k));
       const float distance = static_cast<float>(sum) / 3.0f;
       if (best > distance) {
         map[s] = static_cast<int16_t>(g);
@@ -112,4 +115,34 @@ PaletteMap ModelColourMap(const Palette& palette, const RowFlags& rowMarkers, co
     }
   }
   return map;
+}
+
+}  // namespace
+
+PaletteMap ModelColourMap(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed,
+                          int brightness, bool combinationMode, PaletteMap map, ModelReals reals) {
+  if (MapsAllToZero(rowMarkers, combinationMode)) {
+    map.fill(0);
+    return map;
+  }
+  return LiteralSearch(allowed, map, [&](int s, int k) {
+    const int c = palette[s][k];
+    return brightness != 0 ? ModelShiftedComponent(c, brightness, reals) : c;
+  });
+}
+
+PaletteMap ModelColourMapShiftedOnce(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed,
+                                     int brightness, bool combinationMode, PaletteMap map, ModelReals reals) {
+  if (MapsAllToZero(rowMarkers, combinationMode)) {
+    map.fill(0);
+    return map;
+  }
+  std::array<std::array<int, 3>, 256> shifted{};
+  for (int s = 0; s < 256; ++s) {
+    for (int k = 0; k < 3; ++k) {
+      const int c = palette[s][k];
+      shifted[s][k] = brightness != 0 ? ModelShiftedComponent(c, brightness, reals) : c;
+    }
+  }
+  return LiteralSearch(allowed, map, [&shifted](int s, int k) { return shifted[s][k]; });
 }

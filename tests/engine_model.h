@@ -1,7 +1,8 @@
 // The palette engine written out literally, the way its algorithm reads:
 // single-precision distances, every game colour tested against its flag,
 // the brightness shift worked out for every component in extended reals.
-// The tests and the benchmarks hold the engine against it.
+// The tests and the benchmarks hold the engine against it; the benchmarks
+// also time it with the shift taken out of the search.
 #pragma once
 #include "palette/game_palette.h"
 
@@ -22,3 +23,9 @@ int ModelShiftedComponent(int c, int brightness, ModelReals reals);
 // first allowed game colour whose distance is below the best so far.
 PaletteMap ModelColourMap(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed,
                           int brightness, bool combinationMode, PaletteMap map, ModelReals reals);
+// The same rule and the same search, with each of the palette's components
+// shifted once before the search instead of again for every game colour
+// (the rule gives the same result either way): the fair literal baseline
+// for the benchmarks.
+PaletteMap ModelColourMapShiftedOnce(const Palette& palette, const RowFlags& rowMarkers, const ColourFlags& allowed,
+                                     int brightness, bool combinationMode, PaletteMap map, ModelReals reals);
