@@ -153,7 +153,8 @@ print('  inside the program, %d frames (us, median / 90th percentile):' % len(in
 for key, what in (('key-to-frame', 'key fetched to frame presented'), ('command', 'the command'),
                   ('upload', 'screen to pixels'), ('draw', 'drawing the window\'s pixels'),
                   ('present', 'presenting them to the X server')):
-    print('    %-34s %6.0f / %6.0f' % (what, *summary(fields[key])))
+    if len(fields.get(key, [])) == len(inside):
+        print('    %-34s %6.0f / %6.0f' % (what, *summary(fields[key])))
 # The program and this script read the same monotonic clock, so the time
 # before the program has the key is measured, not taken as a difference.
 # (A difference of the two totals can come out below zero: the X server
