@@ -24,7 +24,7 @@ void ReportRate(benchmark::State& state) {
 
 #define HUESMITH_CHAINS(STEP) STEP(a0) STEP(a1) STEP(a2) STEP(a3) STEP(a4) STEP(a5) STEP(a6) STEP(a7)
 
-// Sixteen lanes (AVX2), the width of the engine's search.
+// Sixteen lanes (AVX2), the width of the engine's vector search.
 __attribute__((target("avx2"))) void AddMin256(benchmark::State& state) {
   __m256i step = _mm256_set1_epi16(1);
   __m256i cap = _mm256_set1_epi16(30000);
@@ -53,47 +53,16 @@ __attribute__((target("avx2"))) void AddMin256(benchmark::State& state) {
   ReportRate(state);
 }
 
-// Eight lanes (SSE2), the width every x86-64 processor has.
-void AddMin128(benchmark::State& state) {
-  __m128i step = _mm_set1_epi16(1);
-  __m128i cap = _mm_set1_epi16(30000);
-  benchmark::DoNotOptimize(step);
-  benchmark::DoNotOptimize(cap);
-  int16_t start = 0;
-#define HUESMITH_START(a) __m128i a = _mm_set1_epi16(++start);
-  HUESMITH_CHAINS(HUESMITH_START)
-#undef HUESMITH_START
-  for (auto _ : state) {
-    for (int round = 0; round < kRoundsPerIteration; ++round) {
-#define HUESMITH_STEP(a) a = _mm_min_epi16(_mm_add_epi16(a, step), cap);
-      HUESMITH_CHAINS(HUESMITH_STEP)
-#undef HUESMITH_STEP
-    }
-  }
-  alignas(16) __m128i results[kChains];
-  int chain = 0;
-#define HUESMITH_KEEP(a) _mm_store_si128(&results[chain++], a);
-  HUESMITH_CHAINS(HUESMITH_KEEP)
-#undef HUESMITH_KEEP
-  benchmark::DoNotOptimize(results);
-  benchmark::ClobberMemory();
-  ReportRate(state);
-}
-
 void BM_VectorAddMin16(benchmark::State& state) {
-  if (state.range(0) == 16) {
-    if (!__builtin_cpu_supports("avx2")) {
-      state.SkipWithError("this processor has no AVX2");
-      return;
-    }
-    AddMin256(state);
-  } else {
-    AddMin128(state);
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("this processor has no AVX2: the engine runs its portable search there");
+    return;
   }
+  AddMin256(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_VectorAddMin16)->Arg(16)->Arg(8)->ArgName("lanes");
+BENCHMARK(BM_VectorAddMin16);
 
 #endif

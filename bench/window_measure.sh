@@ -106,39 +106,36 @@ cpu_share() {  # pid...
   echo
 }
 
+# Prints the share of huesmith and of the X server while the program waits, a second after getting there.
+idle() {  # where
+  sleep 1
+  echo "idle $1 for $seconds s (huesmith, Xvfb):"
+  echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+}
+
 (cd "$work/pics" && exec "$huesmith") >/dev/null 2>&1 &
 app_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^HUESMITH' | head -n 1)
 timeout 10 xdotool windowfocus --sync "$window"
-sleep 1
-echo "idle in the folder dialog's line input for $seconds s (huesmith, Xvfb):"
-echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+idle "in the folder dialog's line input"
 xdotool type out
 xdotool key Return
 timeout 20 xdotool search --sync --name 'SAMPLE.BMP' >/dev/null
-sleep 1
-echo "idle in the editor's key loop for $seconds s (huesmith, Xvfb):"
-echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+idle "in the editor's key loop"
 # The waits for any key: the help screen (text, blinking cursor) and the
 # untouched view (graphics), each left with a key; then the closing screen.
 xdotool key F1
-sleep 1
-echo "idle on the help screen for $seconds s (huesmith, Xvfb):"
-echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+idle "on the help screen"
 xdotool key space
 sleep 1
 xdotool key o
 timeout 20 xdotool search --sync --name 'untouched' >/dev/null
-sleep 1
-echo "idle in the untouched view for $seconds s (huesmith, Xvfb):"
-echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+idle "in the untouched view"
 xdotool key space
 sleep 1
 threads=$(awk '/^Threads/ {print $2}' "/proc/$app_pid/status")
 xdotool key Escape
 timeout 20 xdotool search --sync --name 'press any key to close' >/dev/null
-sleep 1
-echo "idle on the closing screen for $seconds s (huesmith, Xvfb):"
-echo "  $(cpu_share "$app_pid" "$xvfb_pid")"
+idle "on the closing screen"
 echo "threads of huesmith in the editor: $threads," \
   "peak memory: $(awk '/^VmHWM/ {print $2, $3}' "/proc/$app_pid/status")"

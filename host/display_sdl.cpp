@@ -361,7 +361,7 @@ std::string WantedTitle(std::string_view caption) {
   return title;
 }
 
-// Pixel rows first to last of the screen as the host shows it (text kTextPixelWidth x kTextPixelHeight, graphics 320x200).
+// Pixel rows first to last of the screen as the host shows it (text or graphics).
 struct RowBand {
   int first = 0;
   int last = -1;
