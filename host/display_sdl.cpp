@@ -4,10 +4,14 @@
 #include "host/display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #ifdef __linux__
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#endif
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <poll.h>
 #endif
 
 #include <algorithm>
@@ -51,7 +55,7 @@ enum class DrawPath {
 DrawPath Path = DrawPath::Renderer;
 
 // The window; on the renderer path its renderer and one streaming texture per screen mode.
-SDL_Window* Window = nullptr;
+SDL_Window* MainWindow = nullptr;
 SDL_Renderer* Renderer = nullptr;
 SDL_Texture* TextTexture = nullptr;
 SDL_Texture* GraphicsTexture = nullptr;
@@ -96,6 +100,9 @@ bool Closing = false;
 bool CloseRequested = false;
 // Printable characters of a text input event that are still to be handed out, oldest first.
 std::string PendingText;
+// The connection to the X server where SDL draws through X11, else -1: the
+// display then waits for events on it itself (see WaitForEvent).
+int XConnection = -1;
 
 // The keys the program knows as extended keys, with their PC scan codes.
 struct ExtendedKey {
@@ -250,7 +257,7 @@ void SetWindowIcon() {
                                                          kWindowIconSize, 32, kWindowIconSize * 4,
                                                          SDL_PIXELFORMAT_ARGB8888);
   if (icon == nullptr) return;  // a window without its icon still works
-  SDL_SetWindowIcon(Window, icon);
+  SDL_SetWindowIcon(MainWindow, icon);
   SDL_FreeSurface(icon);
 }
 
@@ -315,7 +322,7 @@ bool IsSoftwareOpenGl() {
 // True when the window's own pixels are 32 bits of 0x??RRGGBB, the layout our
 // scaling writes; other displays go through SDL's software renderer.
 bool WindowSurfaceUsable() {
-  const SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  const SDL_Surface* surface = SDL_GetWindowSurface(MainWindow);
   if (surface == nullptr) return false;
   const SDL_PixelFormat* format = surface->format;
   return format->BytesPerPixel == 4 && format->Rmask == 0xFF0000 && format->Gmask == 0x00FF00 &&
@@ -337,9 +344,9 @@ void DestroyTextures() {
 void ShutDown() {
   DestroyTextures();
   if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
-  if (Window != nullptr) SDL_DestroyWindow(Window);
+  if (MainWindow != nullptr) SDL_DestroyWindow(MainWindow);
   Renderer = nullptr;
-  Window = nullptr;
+  MainWindow = nullptr;
   SDL_Quit();
 }
 
@@ -347,6 +354,45 @@ bool CursorBlinkOn() { return (SDL_GetTicks64() / kBlinkMilliseconds) % 2 == 0; 
 
 int MillisecondsToNextBlink() {
   return static_cast<int>(kBlinkMilliseconds - SDL_GetTicks64() % kBlinkMilliseconds);
+}
+
+// Notes the X connection when SDL draws through X11.
+void FindXConnection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (SDL_GetWindowWMInfo(MainWindow, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    XConnection = ConnectionNumber(info.info.x11.display);
+  }
+#endif
+}
+
+// The next event within timeoutMilliseconds (0: only one already there);
+// false when none came. On X11, SDL's own wait has a second connection send
+// the window a wake-up message for every event that arrives during it; when
+// the program ends on such an event (the closing key, the close button), the
+// server may destroy the window first and refuse the message, and Xlib ends
+// the program on that refusal with status 1. So there the wait is a poll of
+// the X connection and SDL only reads what has arrived: no wake-up messages.
+bool WaitForEvent(SDL_Event& event, int timeoutMilliseconds) {
+  const int timeout = std::max(timeoutMilliseconds, 0);
+  if (XConnection < 0) {
+    return timeout == 0 ? SDL_PollEvent(&event) != 0 : SDL_WaitEventTimeout(&event, timeout) != 0;
+  }
+#if defined(SDL_VIDEO_DRIVER_X11)
+  const uint64_t deadline = SDL_GetTicks64() + static_cast<uint64_t>(timeout);
+  for (;;) {
+    // Reads every event the connection holds, so the poll below starts with none unread.
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+    const uint64_t now = SDL_GetTicks64();
+    if (now >= deadline) return false;
+    pollfd connection{XConnection, POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(deadline - now));
+  }
+#else
+  return false;
+#endif
 }
 
 std::string WantedTitle(std::string_view caption) {
@@ -556,7 +602,7 @@ RowBand ScaleRows(SDL_Surface* surface, RowBand band, DrawRow drawRow) {
 // whole) into the window's pixels and hands those rows to the host. False
 // when the window has no pixels to draw into just now.
 bool DrawOnSurface(const Frame& frame, RowBand changed) {
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  SDL_Surface* surface = SDL_GetWindowSurface(MainWindow);
   if (surface == nullptr) return false;
   const bool whole = FitScale(surface, ScreenPixelWidth(Shown.mode), ScreenPixelHeight(Shown.mode)) || FrameStale;
   if (whole) changed = {0, ScreenPixelHeight(Shown.mode) - 1};
@@ -583,10 +629,10 @@ bool DrawOnSurface(const Frame& frame, RowBand changed) {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   TraceDrawn();
   if (whole) {
-    SDL_UpdateWindowSurface(Window);
+    SDL_UpdateWindowSurface(MainWindow);
   } else if (!written.Empty()) {
     const SDL_Rect rows{Scale.area.x, Scale.area.y + written.first, Scale.area.w, written.last - written.first + 1};
-    SDL_UpdateWindowSurfaceRects(Window, &rows, 1);
+    SDL_UpdateWindowSurfaceRects(MainWindow, &rows, 1);
   }
   return true;
 }
@@ -599,15 +645,15 @@ void ClearWindow() {
     SDL_RenderPresent(Renderer);
     return;
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(Window);
+  SDL_Surface* surface = SDL_GetWindowSurface(MainWindow);
   if (surface == nullptr) return;
   SDL_FillRect(surface, nullptr, surface->format->Amask);
-  SDL_UpdateWindowSurface(Window);
+  SDL_UpdateWindowSurface(MainWindow);
 }
 
 void ToggleFullScreen() {
-  const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool full = (SDL_GetWindowFlags(MainWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(MainWindow, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   FrameStale = true;
 }
 
@@ -737,7 +783,7 @@ void WaitForClosingKey(const Frame& frame) {
   for (;;) {
     PresentScreen(frame);
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, MillisecondsToNextBlink()) == 0) continue;
+    if (!WaitForEvent(event, MillisecondsToNextBlink())) continue;
     if (event.type == SDL_QUIT) return;
     if (event.type == SDL_TEXTINPUT) return;
     if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && !IsModifierOnly(event.key.keysym.sym)) {
@@ -768,18 +814,18 @@ void StartDisplay() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   StartVideo();
-  Window = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWindowWidth,
+  MainWindow = SDL_CreateWindow(kProgramName, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDefaultWindowWidth,
                             kDefaultWindowHeight, SDL_WINDOW_RESIZABLE);
-  if (Window == nullptr) FailToOpen("window");
+  if (MainWindow == nullptr) FailToOpen("window");
   SetWindowIcon();
   ShownTitle = kProgramName;
   if (userRenderer) {
-    Renderer = SDL_CreateRenderer(Window, -1, 0);
+    Renderer = SDL_CreateRenderer(MainWindow, -1, 0);
     if (Renderer == nullptr) FailToOpen("renderer");
   } else {
     if (!softwareFromTheStart) {
       // A hardware renderer where there is one; drawing without OpenGL works everywhere else.
-      Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_ACCELERATED);
+      Renderer = SDL_CreateRenderer(MainWindow, -1, SDL_RENDERER_ACCELERATED);
       if (Renderer != nullptr && IsSoftwareOpenGl()) {
         SDL_DestroyRenderer(Renderer);
         Renderer = nullptr;
@@ -788,19 +834,20 @@ void StartDisplay() {
       if (Renderer == nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (Renderer == nullptr && !WindowSurfaceUsable()) {
-      Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+      Renderer = SDL_CreateRenderer(MainWindow, -1, SDL_RENDERER_SOFTWARE);
       if (Renderer == nullptr) FailToOpen("renderer");
     }
   }
   Path = Renderer != nullptr ? DrawPath::Renderer : DrawPath::WindowSurface;
   TraceRenderer();
   if (Path == DrawPath::Renderer) MakeTextures();
+  FindXConnection();
   SDL_StartTextInput();
   ClearWindow();
 }
 
 void PresentScreen(const Frame& frame) {
-  if (Window == nullptr) return;
+  if (MainWindow == nullptr) return;
   TracePresentBegins();
   const RowBand changed = TakeOverFrame(frame);
   if (!changed.Empty() || FrameStale) {
@@ -823,7 +870,7 @@ void PresentScreen(const Frame& frame) {
     TitleClosing = Closing;
     std::string title = WantedTitle(frame.caption);
     if (title != ShownTitle) {
-      SDL_SetWindowTitle(Window, title.c_str());
+      SDL_SetWindowTitle(MainWindow, title.c_str());
       ShownTitle = std::move(title);
     }
   }
@@ -839,21 +886,21 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
   const uint64_t wait = static_cast<uint64_t>(std::max(waitMilliseconds, 0));
   for (;;) {
     SDL_Event event;
-    int got = 0;
+    bool got = false;
     if (waitMilliseconds < 0) {
       // Wakes up at every blink of the cursor to show it.
-      got = SDL_WaitEventTimeout(&event, MillisecondsToNextBlink());
+      got = WaitForEvent(event, MillisecondsToNextBlink());
     } else {
       // The frame was presented before the wait and nothing but an event can
       // change what the window must show, so an empty wait ends at once.
       const uint64_t elapsed = SDL_GetTicks64() - start;
-      got = elapsed < wait ? SDL_WaitEventTimeout(&event, static_cast<int>(wait - elapsed)) : SDL_PollEvent(&event);
-      if (got == 0) {
+      got = WaitForEvent(event, elapsed < wait ? static_cast<int>(wait - elapsed) : 0);
+      if (!got) {
         if (SDL_GetTicks64() - start >= wait) return HostInput{HostInput::Kind::Nothing, key, 0};
         continue;
       }
     }
-    if (got != 0) {
+    if (got) {
       switch (HandleEvent(event, key)) {
         case EventResult::KeyReady:
           TraceKeyFetched();
@@ -870,7 +917,7 @@ HostInput FetchKey(const Frame& frame, int waitMilliseconds) {
 
 // Every way out keeps its last screen up the same way, whatever the status.
 int StopDisplay(const Frame& frame, int status) {
-  if (Window == nullptr) return status;
+  if (MainWindow == nullptr) return status;
   if (!CloseRequested) WaitForClosingKey(frame);
   ShutDown();
   return status;

@@ -187,13 +187,15 @@ start_program() {  # folder [VARIABLE=VALUE...]
   shift
   (cd "$folder" && exec env "$@" "$huesmith") >"$work/program.out" 2>"$work/program.err" &
   app_pid=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^HUESMITH' | head -n 1)
+  # Only this run's window: a window of the session before may outlive its
+  # program for a moment, until the X server has seen it go.
+  window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$app_pid" --name '^HUESMITH' | head -n 1)
   [ -n "$window" ] || fail "no window appeared"
   timeout 10 xdotool windowfocus --sync "$window" || fail "the window could not take the focus"
 }
 
 await_title() {  # pattern
-  timeout 20 xdotool search --sync --name "$1" >/dev/null || fail "the title never became '$1'"
+  timeout 20 xdotool search --sync --all --pid "$app_pid" --name "$1" >/dev/null || fail "the title never became '$1'"
 }
 
 # Waits (bounded) for the program to end and checks its exit status.
