@@ -32,6 +32,10 @@
 #include "convert/write_output.h"
 #include "image/decode_image.h"
 #include "image/read_file.h"
+#include "palette/picture_match.h"
+#include "quake/mip_texture.h"
+#include "quake/texture_name.h"
+#include "quake/wad2.h"
 
 namespace {
 
@@ -39,7 +43,7 @@ enum class OutcomeKind {
   Skipped,      // a file of a folder that is no picture
   Refused,      // report.problem says why
   WriteFailed,  // converted, but its file could not be written: report.problem holds the system's reason
-  Ready,        // converted and written into file, which still has no name
+  Ready,        // converted and written into file, which still has no name (a WAD's texture: held in texture)
 };
 
 // Where a picture is on its way.
@@ -56,14 +60,25 @@ struct Slot {
   PictureReport report;
   WholeFile file;
   std::string name;
+  MipTexture texture;  // for a WAD file: the levels, named when every picture is done
+};
+
+// A picture's glow mask, decoded: its size and one byte a pixel.
+struct GlowMask {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> glow;
 };
 
 // The run's shared state. The settings and the output folder are fixed
 // before the threads start; everything else is guarded by the lock.
 struct Batch {
   const ConvertOptions* options = nullptr;
+  bool wad = false;  // one WAD file of every picture
   std::vector<InputFile> inputs;
-  ColourFlags allowed{};
+  ConversionSettings settings;
+  bool sharedMaskGiven = false;  // --glow: one mask for every picture
+  GlowMask sharedMask;
   int folderFd = -1;
 
   std::mutex lock;
@@ -78,6 +93,8 @@ struct Batch {
   std::set<std::string> takenNames;    // FoldCase of every name in the output folder or chosen by this run
   std::set<std::string> sameNames;     // --same-name: the names this run chose
   std::vector<PictureReport> reports;
+  std::vector<std::pair<std::size_t, MipTexture>> textures;  // for a WAD file: report number and texture
+  std::size_t refused = 0;
   bool anyFailed = false;
   ProgressBar bar;
 };
@@ -91,6 +108,43 @@ void Refuse(Slot& slot, std::string problem) {
   slot.kind = OutcomeKind::Refused;
   slot.report.converted = false;
   slot.report.problem = std::move(problem);
+}
+
+// Reads and decodes a mask picture: "" and the mask, or the problem.
+std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
+  std::vector<uint8_t> bytes;
+  const std::string readProblem = ReadWholeFile(path, bytes);
+  if (!readProblem.empty()) return readProblem;
+  const DecodeResult decoded = DecodeImage(bytes);
+  if (!decoded.decoded) return decoded.refusal;
+  mask.width = decoded.image.width;
+  mask.height = decoded.image.height;
+  mask.glow = GlowFromMask(decoded.image.rgba);
+  return "";
+}
+
+// The glow bytes of a picture: "" and glow (empty when it has no mask), or
+// why the picture cannot be converted.
+std::string GlowOf(const Batch& batch, const InputFile& input, const Image& image, GlowMask& own,
+                   std::span<const uint8_t>& glow) {
+  const GlowMask* mask = nullptr;
+  std::string path;
+  if (batch.sharedMaskGiven) {
+    mask = &batch.sharedMask;
+    path = batch.options->glowMask;
+  } else if (!input.glowMask.empty()) {
+    path = input.glowMask;
+    const std::string problem = ReadGlowMask(path, own);
+    if (!problem.empty()) return "glow mask " + path + ": " + problem;
+    mask = &own;
+  }
+  if (mask == nullptr) return "";
+  if (mask->width != image.width || mask->height != image.height) {
+    return "glow mask " + path + " is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
+           ", the picture " + std::to_string(image.width) + " x " + std::to_string(image.height);
+  }
+  glow = mask->glow;
+  return "";
 }
 
 // Read, decode, convert, encode, write: everything that needs no other
@@ -109,17 +163,40 @@ void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
     DecodeResult decoded = DecodeImage(bytes);
     bytes = {};
     if (!decoded.decoded) return Refuse(slot, decoded.refusal);
-    const ConvertedPicture converted = ConvertImage(decoded.image, batch.allowed, batch.options->brightness);
+    ConversionSettings settings = batch.settings;
+    if (batch.wad) {
+      const std::string sizeProblem = CheckMipTextureSize(decoded.image.width, decoded.image.height);
+      if (!sizeProblem.empty()) return Refuse(slot, sizeProblem);
+      // The engine draws index 255 of a texture named {... as see-through.
+      if (IsSeeThroughName(TextureName(input.path))) settings.seeThrough = true;
+    }
+    GlowMask ownMask;
+    std::span<const uint8_t> glow;
+    const std::string glowProblem = GlowOf(batch, input, decoded.image, ownMask, glow);
+    if (!glowProblem.empty()) return Refuse(slot, glowProblem);
+    ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
     decoded = {};
-    const std::string encodeProblem = EncodeOutput(converted, batch.options->format, bytes);
-    if (!encodeProblem.empty()) return Refuse(slot, encodeProblem);
     PictureReport& report = slot.report;
-    report.converted = true;
     report.width = converted.width;
     report.height = converted.height;
     report.rows = batch.options->rows;
-    report.brightness = batch.options->brightness;
+    report.brightness = converted.figures.brightness;
+    report.settings = settings;
+    if (!glow.empty()) report.glowMask = batch.sharedMaskGiven ? batch.options->glowMask : input.glowMask;
     report.figures = converted.figures;
+    if (batch.wad) {
+      // Named once every picture is known: names are made unique over all of them.
+      slot.texture.width = converted.width;
+      slot.texture.height = converted.height;
+      slot.texture.levels[0] = std::move(converted.colours);
+      for (int k = 1; k < kMipLevels; ++k) slot.texture.levels[k] = std::move(converted.mipLevels[k - 1]);
+      report.converted = true;
+      slot.kind = OutcomeKind::Ready;
+      return;
+    }
+    const std::string encodeProblem = EncodeOutput(converted, batch.options->format, bytes);
+    if (!encodeProblem.empty()) return Refuse(slot, encodeProblem);
+    report.converted = true;
     const std::string writeProblem = StartOutputFile(batch.folderFd, bytes, slot.file);
     slot.kind = writeProblem.empty() ? OutcomeKind::Ready : OutcomeKind::WriteFailed;
     if (!writeProblem.empty()) slot.report.problem = writeProblem;
@@ -144,7 +221,7 @@ void NameInOrder(Batch& batch) {
     const std::size_t index = batch.nextToName++;
     Slot& slot = batch.slots[index];
     slot.stage = Stage::Done;
-    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused) continue;
+    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused || batch.wad) continue;
     const std::string& input = slot.report.input;
     std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch, input);
     if (slot.kind == OutcomeKind::WriteFailed) {
@@ -217,6 +294,10 @@ void ReportInOrder(Batch& batch) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s: %s\n", report.input.c_str(), report.problem.c_str());
         batch.anyFailed = true;
+        ++batch.refused;
+      } else if (batch.wad) {
+        // Reported once the WAD file is written.
+        batch.textures.emplace_back(batch.reports.size(), std::move(slot.texture));
       } else if (!batch.options->quiet) {
         std::fputs((ReportLine(report) + "\n").c_str(), stdout);
         std::fflush(stdout);
@@ -286,6 +367,58 @@ int OpenOutputFolder(const std::string& folder, std::string& problem) {
   return fd;
 }
 
+// The WAD file of every texture, in input order, under names made unique
+// over all of them; then the report lines. Written only when every picture
+// converted: a map's build had better stop than go on without a texture.
+void WriteWad(Batch& batch) {
+  const ConvertOptions& options = *batch.options;
+  const std::string path = OutputPath(options, options.wadName);
+  std::string problem;
+  if (batch.refused > 0) {
+    problem = std::to_string(batch.refused) + (batch.refused == 1 ? " picture was" : " pictures were") + " refused";
+  }
+  if (problem.empty()) {
+    std::vector<std::string> inputs;
+    for (const auto& [report, texture] : batch.textures) inputs.push_back(batch.reports[report].input);
+    const std::vector<std::string> names = UniqueTextureNames(inputs);
+    std::vector<WadLump> lumps;
+    for (std::size_t i = 0; i < batch.textures.size(); ++i) {
+      MipTexture& texture = batch.textures[i].second;
+      texture.name = names[i];
+      lumps.push_back({names[i], kMipTextureLump, MipTextureLump(texture)});
+      texture = MipTexture{};
+      batch.reports[batch.textures[i].first].lump = names[i];
+    }
+    const WadFile file = BuildWad2(lumps);
+    lumps.clear();
+    if (!file.built) {
+      problem = file.refusal;
+    } else {
+      const OutputResult written =
+          WriteOutputFile(batch.folderFd, options.wadName, file.bytes, options.force ? OutputMode::Replace : OutputMode::NewName);
+      if (written.outcome == OutputOutcome::NameExists) problem = "it exists (--force replaces it)";
+      if (written.outcome == OutputOutcome::Failed) problem = written.problem;
+    }
+  }
+  if (!problem.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: not written: %s\n", path.c_str(), problem.c_str());
+    batch.anyFailed = true;
+    for (const auto& [report, texture] : batch.textures) {
+      batch.reports[report].converted = false;
+      batch.reports[report].lump.clear();
+      batch.reports[report].problem = path + " was not written: " + problem;
+    }
+    return;
+  }
+  for (const auto& [report, texture] : batch.textures) {
+    PictureReport& entry = batch.reports[report];
+    entry.output = path;
+    if (!options.quiet) std::fputs((ReportLine(entry) + "\n").c_str(), stdout);
+  }
+  std::fflush(stdout);
+}
+
 std::string WriteReport(const ConvertOptions& options, const std::vector<PictureReport>& reports) {
   const std::string json = ReportJson(reports);
   const std::string& path = options.reportPath;
@@ -306,15 +439,39 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
 int RunBatch(const ConvertOptions& options) {
   Batch batch;
   batch.options = &options;
+  // The one mask of every picture is read before anything is made.
+  if (!options.glowMask.empty()) {
+    const std::string maskProblem = ReadGlowMask(options.glowMask, batch.sharedMask);
+    if (!maskProblem.empty()) {
+      std::fprintf(stderr, "huesmith-convert: glow mask %s: %s\n", options.glowMask.c_str(), maskProblem.c_str());
+      return 2;
+    }
+    batch.sharedMaskGiven = true;
+  }
   std::string problem;
   batch.folderFd = OpenOutputFolder(options.outputFolder, problem);
   if (batch.folderFd < 0) {
     std::fprintf(stderr, "huesmith-convert: output folder %s: %s\n", options.outputFolder.c_str(), problem.c_str());
     return 2;
   }
-  batch.inputs = ListInputs(options.inputs);
-  batch.allowed = AllowedByRows(options.rows);
-  if (!options.sameName) batch.takenNames = NamesInFolder(batch.folderFd);
+  batch.wad = options.format == OutputFormat::Wad;
+  if (batch.wad && !options.force && faccessat(batch.folderFd, options.wadName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    std::fprintf(stderr, "huesmith-convert: %s exists (--force replaces it)\n", OutputPath(options, options.wadName).c_str());
+    close(batch.folderFd);
+    return 2;
+  }
+  batch.inputs = ListInputs(options.inputs, options.glowMask.empty(), options.glowMask);
+  batch.settings.allowed = AllowedByRows(options.rows);
+  batch.settings.brightness = options.brightness;
+  batch.settings.autoBrightness = options.autoBrightness;
+  batch.settings.metric = options.metric;
+  batch.settings.dither = options.dither;
+  batch.settings.seeThrough = options.transparent;
+  batch.settings.keyColourGiven = options.keyColourGiven;
+  batch.settings.keyColour = options.keyColour;
+  batch.settings.keepExact = options.keepExact;
+  batch.settings.mipLevels = batch.wad;
+  if (!options.sameName && !batch.wad) batch.takenNames = NamesInFolder(batch.folderFd);
   batch.slots.resize(batch.inputs.size());
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int jobs = std::min(options.jobs > 0 ? options.jobs : processors,
@@ -334,6 +491,7 @@ int RunBatch(const ConvertOptions& options) {
   Work(batch);
   for (std::thread& thread : threads) thread.join();
   EraseProgressBar(batch.bar);
+  if (batch.wad) WriteWad(batch);
   close(batch.folderFd);
 
   if (!options.reportPath.empty()) {

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -20,14 +23,22 @@ bool IsPlainFile(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void AddFolder(const std::string& folder, std::vector<InputFile>& files) {
+// The file a path stands for, links followed; (0, 0) when there is none.
+std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return {0, 0};
+  return {status.st_dev, status.st_ino};
+}
+
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The names in the folder that do not begin with a dot, in byte order; "" or the problem.
+std::string ListFolder(const std::string& folder, std::vector<std::string>& names) {
   DIR* directory = opendir(folder.c_str());
-  if (directory == nullptr) {
-    files.push_back({folder, false, std::string("folder could not be listed: ") + std::strerror(errno)});
-    return;
-  }
-  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
-  std::vector<std::string> names;
+  if (directory == nullptr) return std::string("folder could not be listed: ") + std::strerror(errno);
   errno = 0;
   while (const dirent* entry = readdir(directory)) {
     if (entry->d_name[0] == '.') continue;
@@ -35,27 +46,99 @@ void AddFolder(const std::string& folder, std::vector<InputFile>& files) {
   }
   const int error = errno;
   closedir(directory);
-  if (error != 0) {
-    files.push_back({folder, false, std::string("folder could not be listed: ") + std::strerror(error)});
+  if (error != 0) return std::string("folder could not be listed: ") + std::strerror(error);
+  std::sort(names.begin(), names.end());
+  return "";
+}
+
+void AddFolder(const std::string& folder, std::vector<InputFile>& files) {
+  std::vector<std::string> names;
+  const std::string problem = ListFolder(folder, names);
+  if (!problem.empty()) {
+    files.push_back({folder, false, problem, ""});
     return;
   }
-  std::sort(names.begin(), names.end());
+  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
   for (const std::string& name : names) {
     std::string path = prefix + name;
-    if (IsPlainFile(path)) files.push_back({std::move(path), true, ""});
+    if (IsPlainFile(path)) files.push_back({std::move(path), true, "", ""});
+  }
+}
+
+std::string LowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The name without its last extension (a dot that begins the name is none).
+std::string StemOf(const std::string& name) {
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+constexpr std::string_view kGlowSuffix = "_glow";
+
+// The masks of one folder: for the lower-case NAME of every NAME_glow.EXT in
+// it, those files' names.
+using FolderMasks = std::map<std::string, std::vector<std::string>>;
+
+FolderMasks MasksIn(const std::string& folder) {
+  FolderMasks masks;
+  std::vector<std::string> names;
+  if (!ListFolder(folder, names).empty()) return masks;
+  for (const std::string& name : names) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) continue;
+    const std::string stem = LowerCase(name.substr(0, dot));
+    if (stem.size() <= kGlowSuffix.size() || !stem.ends_with(kGlowSuffix)) continue;
+    if (!IsPlainFile(JoinedPath(folder, name))) continue;
+    masks[stem.substr(0, stem.size() - kGlowSuffix.size())].push_back(name);
+  }
+  return masks;
+}
+
+void FindGlowMasks(std::vector<InputFile>& files) {
+  std::map<std::string, FolderMasks> folders;
+  for (InputFile& file : files) {
+    if (!file.problem.empty()) continue;
+    const std::size_t slash = file.path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    auto known = folders.find(folder);
+    if (known == folders.end()) known = folders.emplace(folder, MasksIn(folder)).first;
+    const auto found = known->second.find(LowerCase(StemOf(name)));
+    if (found == known->second.end()) continue;
+    const std::vector<std::string>& masks = found->second;
+    if (masks.size() == 1) {
+      file.glowMask = JoinedPath(folder, masks.front());
+    } else {
+      file.problem = "more than one glow mask beside it: " + masks[0] + " and " + masks[1];
+    }
   }
 }
 
 }  // namespace
 
-std::vector<InputFile> ListInputs(std::span<const std::string> inputs) {
+std::vector<InputFile> ListInputs(std::span<const std::string> inputs, bool findGlowMasks,
+                                  const std::string& sharedMask) {
   std::vector<InputFile> files;
   for (const std::string& input : inputs) {
     if (IsFolder(input)) {
       AddFolder(input, files);
     } else {
-      files.push_back({input, false, ""});
+      files.push_back({input, false, "", ""});
     }
   }
+  if (findGlowMasks) FindGlowMasks(files);
+  std::set<std::pair<dev_t, ino_t>> masks;
+  if (!sharedMask.empty()) masks.insert(IdentityOf(sharedMask));
+  for (const InputFile& file : files) {
+    if (!file.glowMask.empty()) masks.insert(IdentityOf(file.glowMask));
+  }
+  masks.erase({0, 0});
+  if (masks.empty()) return files;
+  std::erase_if(files, [&masks](const InputFile& file) { return masks.count(IdentityOf(file.path)) != 0; });
   return files;
 }

@@ -1,5 +1,5 @@
 // The pictures a command line names: files as given, folders as the files
-// directly in them.
+// directly in them, and the glow mask of each.
 #pragma once
 #include <span>
 #include <string>
@@ -8,10 +8,18 @@
 struct InputFile {
   std::string path;          // as given, or the folder joined with the name
   bool fromFolder = false;   // found in a folder: passed over when it is no picture
-  std::string problem;       // not "": a folder that could not be listed, and why
+  std::string problem;       // not "": a folder that could not be listed, or masks that cannot be told apart, and why
+  std::string glowMask;      // the mask picture found beside it; "" for none
 };
 
 // The inputs in order. A folder stands for its plain files (links to plain
 // files count) whose names do not begin with a dot, in byte order of their
 // names; a name that is not a folder stands for itself, whether it exists or not.
-std::vector<InputFile> ListInputs(std::span<const std::string> inputs);
+//
+// With findGlowMasks, the mask of a file NAME.EXT is the plain file
+// NAME_glow.ANY beside it (the name compared ignoring ASCII case, the
+// extension any); two such files are a problem of the input. A file that is
+// the mask of another input, or the mask named in sharedMask, is left out of
+// the inputs: it is not converted as a picture.
+std::vector<InputFile> ListInputs(std::span<const std::string> inputs, bool findGlowMasks = false,
+                                  const std::string& sharedMask = "");

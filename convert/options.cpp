@@ -14,7 +14,10 @@
 
 namespace {
 
-enum class OptionId { Output, Format, Preset, Rows, Brightness, SameName, Force, Report, Quiet, Jobs, Help, Version };
+enum class OptionId {
+  Output, Format, Preset, Rows, Brightness, AutoBrightness, Metric, Dither, Transparent, KeyColour, KeepExact, Glow,
+  SameName, Force, Report, Quiet, Jobs, Help, Version
+};
 
 struct OptionSpec {
   OptionId id;
@@ -24,13 +27,17 @@ struct OptionSpec {
   std::string_view help;       // one or more lines of the help text
 };
 
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<OptionSpec, 19> kOptions = {{
     {OptionId::Output, "-o", "--output", "DIR",
      "write into DIR (default: the current folder); DIR is\n"
-     "made when missing, its parent must exist"},
-    {OptionId::Format, "", "--format", "bmp|png",
+     "made when missing, its parent must exist; with\n"
+     "--format wad the WAD file to write, FILE.wad"},
+    {OptionId::Format, "", "--format", "bmp|png|wad|lmp",
      "bmp: the editor's 8-bit BMP (default); png: an\n"
-     "indexed PNG; both with the game palette"},
+     "indexed PNG with the game palette; lmp: the game's\n"
+     "picture lump (width, height, pixels); wad: one WAD2\n"
+     "file of mip textures (-o FILE.wad), each named after\n"
+     "its picture, sides multiples of 16"},
     {OptionId::Preset, "", "--preset", "NAME",
      "the rows the match may use, as the editor's presets:\n"
      "texture (F5: rows 0-13, the default), skin (F6: as\n"
@@ -43,11 +50,41 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {OptionId::Brightness, "", "--brightness", "N",
      "shift every colour by N percent before matching, as\n"
      "the editor's arrow keys do (-995 to 995, default 0)"},
+    {OptionId::AutoBrightness, "", "--auto-brightness", "",
+     "choose each picture's brightness: the one of -95 to\n"
+     "100 in steps of 5 whose colours, with the shift\n"
+     "undone, lie nearest the picture's in the metric"},
+    {OptionId::Metric, "", "--metric", "sum|rgb|perceptual",
+     "the colour distance: sum of the differences (the\n"
+     "editor's, default), squared RGB distance, or the\n"
+     "distance in OKLab; the lowest game colour on ties"},
+    {OptionId::Dither, "", "--dither", "METHOD",
+     "none (default), floyd-steinberg (error diffusion,\n"
+     "rows in turn each way) or ordered (a 4x4 pattern),\n"
+     "over the allowed colours only"},
+    {OptionId::Transparent, "", "--transparent", "",
+     "pixels of alpha below 128 become the see-through\n"
+     "colour 255, which no other pixel becomes; so do\n"
+     "index 255 of a picture in the game palette"},
+    {OptionId::KeyColour, "", "--key-colour", "RRGGBB",
+     "in pictures without alpha, pixels of this colour\n"
+     "(hex, e.g. 00ff00) are see-through; implies\n"
+     "--transparent"},
+    {OptionId::KeepExact, "", "--keep-exact", "",
+     "a colour that is exactly an allowed game colour keeps\n"
+     "it; a picture in the game palette keeps its indices"},
+    {OptionId::Glow, "", "--glow", "MASK",
+     "the pixels that are not black in the picture MASK\n"
+     "(of the same size) may also use the fullbright rows\n"
+     "14 and 15, no others; without it, NAME_glow.* beside\n"
+     "a picture NAME.* is its mask"},
     {OptionId::SameName, "", "--same-name", "",
      "name each file after its input (name.bmp, name.png)\n"
      "instead of the editor's versions; an existing file\n"
      "is refused"},
-    {OptionId::Force, "", "--force", "", "with --same-name: replace an existing file"},
+    {OptionId::Force, "", "--force", "",
+     "with --same-name or --format wad: replace an\n"
+     "existing file"},
     {OptionId::Report, "", "--report", "FILE",
      "also write the report as JSON into FILE (replaced\n"
      "when it exists)"},
@@ -100,21 +137,56 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// Options whose meaning depends on others, checked once all are read.
+struct OptionsSeen {
+  bool output = false;
+  bool brightness = false;
+};
+
+struct NamedMetric {
+  std::string_view name;
+  ColourMetric metric;
+};
+constexpr std::array<NamedMetric, 3> kMetricNames = {{
+    {"sum", ColourMetric::Sum}, {"rgb", ColourMetric::Rgb}, {"perceptual", ColourMetric::Perceptual}}};
+
+struct NamedDither {
+  std::string_view name;
+  DitherMethod method;
+};
+constexpr std::array<NamedDither, 3> kDitherNames = {{
+    {"none", DitherMethod::None}, {"floyd-steinberg", DitherMethod::FloydSteinberg}, {"ordered", DitherMethod::Ordered}}};
+
+// Six hexadecimal digits, RRGGBB.
+bool ParseColour(std::string_view text, uint32_t& colour) {
+  if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) return false;
+  uint32_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value, 16);
+  colour = value;
+  return true;
+}
+
 // Applies one option with its value: "" or the problem.
-std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& parsed) {
+std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& parsed, OptionsSeen& seen) {
   ConvertOptions& options = parsed.options;
   switch (id) {
     case OptionId::Output:
       if (value.empty()) return "-o needs a folder";
       options.outputFolder = value;
+      seen.output = true;
       return "";
     case OptionId::Format:
       if (value == "bmp") {
         options.format = OutputFormat::Bmp;
       } else if (value == "png") {
         options.format = OutputFormat::Png;
+      } else if (value == "wad") {
+        options.format = OutputFormat::Wad;
+      } else if (value == "lmp") {
+        options.format = OutputFormat::Lmp;
       } else {
-        return "--format takes bmp or png, not '" + std::string(value) + "'";
+        return "--format takes bmp or png for pictures, wad or lmp for the game's files, not '" + std::string(value) +
+               "'";
       }
       return "";
     case OptionId::Preset:
@@ -136,6 +208,35 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
       if (!ParseNumber(value, -995, 995, options.brightness)) {
         return "--brightness takes a whole number from -995 to 995, not '" + std::string(value) + "'";
       }
+      seen.brightness = true;
+      return "";
+    case OptionId::AutoBrightness: options.autoBrightness = true; return "";
+    case OptionId::Metric:
+      for (const NamedMetric& metric : kMetricNames) {
+        if (value != metric.name) continue;
+        options.metric = metric.metric;
+        return "";
+      }
+      return "--metric takes sum, rgb or perceptual, not '" + std::string(value) + "'";
+    case OptionId::Dither:
+      for (const NamedDither& dither : kDitherNames) {
+        if (value != dither.name) continue;
+        options.dither = dither.method;
+        return "";
+      }
+      return "--dither takes none, floyd-steinberg or ordered, not '" + std::string(value) + "'";
+    case OptionId::Transparent: options.transparent = true; return "";
+    case OptionId::KeyColour:
+      if (!ParseColour(value, options.keyColour)) {
+        return "--key-colour takes a colour as six hexadecimal digits RRGGBB, not '" + std::string(value) + "'";
+      }
+      options.keyColourGiven = true;
+      options.transparent = true;
+      return "";
+    case OptionId::KeepExact: options.keepExact = true; return "";
+    case OptionId::Glow:
+      if (value.empty()) return "--glow needs a mask picture";
+      options.glowMask = value;
       return "";
     case OptionId::SameName: options.sameName = true; return "";
     case OptionId::Force: options.force = true; return "";
@@ -157,6 +258,19 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
   return "";
 }
 
+// With --format wad, -o names the WAD file: its folder and name go apart.
+std::string SplitWadPath(ConvertOptions& options) {
+  const std::string path = options.outputFolder;
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : "";
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (extension != ".wad") return "--format wad writes one file: -o FILE.wad, not '" + path + "'";
+  options.wadName = std::move(name);
+  options.outputFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return "";
+}
+
 ParsedCommandLine UsageError(std::string problem) {
   ParsedCommandLine parsed;
   parsed.action = CommandLineAction::UsageError;
@@ -169,6 +283,7 @@ ParsedCommandLine UsageError(std::string problem) {
 ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words) {
   ParsedCommandLine parsed;
   parsed.action = CommandLineAction::Convert;
+  OptionsSeen seen;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string_view word = words[i];
@@ -208,15 +323,38 @@ ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words) {
       if (i + 1 >= words.size()) return UsageError(std::string(name) + " needs " + std::string(option->valueName));
       value = words[++i];
     }
-    const std::string problem = ApplyOption(option->id, value, parsed);
+    const std::string problem = ApplyOption(option->id, value, parsed, seen);
     if (!problem.empty()) return UsageError(problem);
   }
   if (parsed.action != CommandLineAction::Convert) return parsed;
-  if (parsed.options.inputs.empty()) return UsageError("no picture or folder to convert");
-  if (parsed.options.force && !parsed.options.sameName) {
-    return UsageError("--force goes with --same-name: the editor's versions never replace a file");
+  ConvertOptions& options = parsed.options;
+  if (options.inputs.empty()) return UsageError("no picture or folder to convert");
+  if (options.format == OutputFormat::Wad) {
+    if (!seen.output) return UsageError("--format wad writes one file: name it with -o FILE.wad");
+    if (options.sameName) return UsageError("--same-name names picture files, and --format wad writes one file");
+    const std::string problem = SplitWadPath(options);
+    if (!problem.empty()) return UsageError(problem);
+  } else if (options.force && !options.sameName) {
+    return UsageError("--force goes with --same-name or --format wad: the editor's versions never replace a file");
+  }
+  if (options.autoBrightness && seen.brightness) {
+    return UsageError("--auto-brightness chooses the brightness: leave out --brightness");
   }
   return parsed;
+}
+
+std::string_view MetricName(ColourMetric metric) {
+  for (const NamedMetric& named : kMetricNames) {
+    if (named.metric == metric) return named.name;
+  }
+  return "";
+}
+
+std::string_view DitherName(DitherMethod method) {
+  for (const NamedDither& named : kDitherNames) {
+    if (named.method == method) return named.name;
+  }
+  return "";
 }
 
 std::string ParseRowList(std::string_view list, RowFlags& rows) {

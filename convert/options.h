@@ -6,18 +6,31 @@
 #include <string_view>
 #include <vector>
 
+#include "palette/colour_metric.h"
+#include "palette/dither.h"
 #include "palette/game_palette.h"
 
-enum class OutputFormat { Bmp, Png };
+// bmp and png: one picture file each; lmp: the game's picture lump, one file
+// each; wad: one WAD2 file of mip textures for all the pictures.
+enum class OutputFormat { Bmp, Png, Wad, Lmp };
 
 struct ConvertOptions {
   std::vector<std::string> inputs;     // files and folders, in the order given
-  std::string outputFolder = ".";
+  std::string outputFolder = ".";      // wad: the folder of the WAD file
+  std::string wadName;                 // wad: the WAD file's name in outputFolder
   OutputFormat format = OutputFormat::Bmp;
   RowFlags rows = kPresetRows[2];      // the texture preset, as the editor starts
   int brightness = 0;                  // percent, -995..995
+  bool autoBrightness = false;         // each picture's brightness chosen by its error
+  ColourMetric metric = ColourMetric::Sum;  // the editor's
+  DitherMethod dither = DitherMethod::None;
+  bool transparent = false;            // alpha below 128 becomes 255, which nothing else becomes
+  bool keyColourGiven = false;         // pixels of keyColour in pictures without alpha are see-through
+  uint32_t keyColour = 0;              // 0xRRGGBB
+  bool keepExact = false;              // exact game colours keep their index
+  std::string glowMask;                // one mask for every picture; "": NAME_glow.* beside each
   bool sameName = false;               // name.bmp after the input, not the editor's versions
-  bool force = false;                  // with sameName: replace an existing file
+  bool force = false;                  // with sameName or wad: replace an existing file
   bool quiet = false;                  // errors only
   std::string reportPath;              // "" for none
   int jobs = 0;                        // pictures converted side by side; 0: one per processor
@@ -38,6 +51,10 @@ ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words);
 std::string ParseRowList(std::string_view list, RowFlags& rows);
 // The rows as the shortest such list, e.g. "0-13" or "0,2-5,9".
 std::string FormatRowList(const RowFlags& rows);
+
+// The names the options give the metrics and dithering methods.
+std::string_view MetricName(ColourMetric metric);
+std::string_view DitherName(DitherMethod method);
 
 // The --help text and the --version line, each ending in a line break.
 std::string ConvertHelpText();

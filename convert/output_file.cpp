@@ -9,6 +9,7 @@
 #include "bmp/picture.h"
 #include "bmp/saved_file.h"
 #include "image/png_encoder.h"
+#include "quake/picture_lump.h"
 
 namespace {
 
@@ -29,6 +30,17 @@ std::vector<uint8_t> BmpOf(const ConvertedPicture& converted) {
   return SavedFileBytes(picture, identity);
 }
 
+// The extension of the format's files, in lower case.
+std::string_view ExtensionOf(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Png: return ".png";
+    case OutputFormat::Lmp: return ".lmp";
+    case OutputFormat::Wad: return ".wad";
+    case OutputFormat::Bmp: break;
+  }
+  return ".bmp";
+}
+
 std::string_view FileNameOf(std::string_view path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -40,6 +52,10 @@ std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, s
   try {
     if (format == OutputFormat::Bmp) {
       bytes = BmpOf(picture);
+      return "";
+    }
+    if (format == OutputFormat::Lmp) {
+      bytes = PictureLump(picture.width, picture.height, picture.colours);
       return "";
     }
     std::array<std::array<uint8_t, 3>, 256> palette;
@@ -67,7 +83,7 @@ std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputForma
   std::vector<std::string> names;
   for (const char version : kVersionCharacters) {
     std::string name = VersionName(base, version);
-    if (format == OutputFormat::Png) name.replace(name.size() - 4, 4, ".PNG");
+    name.replace(name.size() - 4, 4, FoldCase(ExtensionOf(format)));
     names.push_back(std::move(name));
   }
   return names;
@@ -77,5 +93,5 @@ std::string SameNameFor(std::string_view inputPath, OutputFormat format) {
   const std::string_view name = FileNameOf(inputPath);
   const std::size_t dot = name.find_last_of('.');
   const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-  return std::string(stem) + (format == OutputFormat::Bmp ? ".bmp" : ".png");
+  return std::string(stem) + std::string(ExtensionOf(format));
 }

@@ -27,6 +27,26 @@ std::string RowsJson(const RowFlags& rows) {
   return json + "]";
 }
 
+std::string Flag(bool value) { return value ? "true" : "false"; }
+
+// The counts of the smaller mip levels: "a/b/c" and "[a, b, c]".
+std::string LevelsText(const std::array<uint64_t, kSmallerLevels>& counts) {
+  std::string text;
+  for (const uint64_t count : counts) {
+    if (!text.empty()) text += '/';
+    text += std::to_string(count);
+  }
+  return text;
+}
+std::string LevelsJson(const std::array<uint64_t, kSmallerLevels>& counts) {
+  std::string json = "[";
+  for (const uint64_t count : counts) {
+    if (json.size() > 1) json += ", ";
+    json += std::to_string(count);
+  }
+  return json + "]";
+}
+
 // The length of the valid UTF-8 sequence at text[i], or 0.
 std::size_t Utf8Length(const std::string& text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -85,24 +105,52 @@ std::string JsonString(const std::string& text) {
 }
 
 std::vector<ReportField> ReportFields(const PictureReport& report) {
+  const ConversionSettings& settings = report.settings;
+  const ConversionFigures& figures = report.figures;
   const std::string width = std::to_string(report.width);
   const std::string height = std::to_string(report.height);
   // Appended: GCC 12 at -O3 warns falsely (-Wrestrict) about a short literal + std::string.
   std::string brightness = report.brightness > 0 ? "+" : "";
   brightness += std::to_string(report.brightness);
-  const std::string fullbright = std::to_string(report.figures.fullbrightPixels);
-  const std::string shirtPants = std::to_string(report.figures.shirtPantsPixels);
+  std::string brightnessText = brightness;
+  if (settings.autoBrightness) brightnessText += " (auto)";
+  const std::string fullbright = std::to_string(figures.fullbrightPixels);
+  const std::string shirtPants = std::to_string(figures.shirtPantsPixels);
+  const std::string seeThrough = std::to_string(figures.seeThroughPixels);
+  std::string glowText;
+  if (!report.glowMask.empty()) {
+    glowText = std::to_string(figures.glowPixels);
+    glowText += " (";
+    glowText += report.glowMask;
+    glowText += ')';
+  }
+  const bool mips = settings.mipLevels;
+  const std::string metric(MetricName(settings.metric));
+  const std::string dither(DitherName(settings.dither));
   return {
       {"input", "", report.input, JsonString(report.input)},
       {"output", "->", report.output, JsonString(report.output)},
+      {"lump", "lump", report.lump, report.lump.empty() ? "" : JsonString(report.lump)},
       {"width", "", "", width},
       {"height", "", "", height},
       {"size", "", width + "x" + height, ""},
       {"rows", "rows", FormatRowList(report.rows), RowsJson(report.rows)},
-      {"brightness", "brightness", brightness, std::to_string(report.brightness)},
-      {"meanError", "error", Fixed(report.figures.meanError, 3), Fixed(report.figures.meanError, 6)},
+      {"brightness", "brightness", brightnessText, std::to_string(report.brightness)},
+      {"autoBrightness", "", "", Flag(settings.autoBrightness)},
+      {"metric", "metric", settings.metric == ColourMetric::Sum ? "" : metric, JsonString(metric)},
+      {"dither", "dither", settings.dither == DitherMethod::None ? "" : dither, JsonString(dither)},
+      {"keepExact", "", settings.keepExact ? "keep-exact" : "", Flag(settings.keepExact)},
+      {"transparent", "", "", Flag(settings.seeThrough)},
+      {"seeThroughPixels", "see-through", settings.seeThrough ? seeThrough : "", seeThrough},
+      {"glowMask", "", "", report.glowMask.empty() ? "null" : JsonString(report.glowMask)},
+      {"glowPixels", "glow", glowText, std::to_string(figures.glowPixels)},
+      {"meanError", "error", Fixed(figures.meanError, 3), Fixed(figures.meanError, 6)},
       {"fullbrightPixels", "fullbright", fullbright, fullbright},
       {"shirtPantsPixels", "shirt/pants", shirtPants, shirtPants},
+      {"mipFullbrightPixels", "mips fullbright", mips ? LevelsText(figures.mipFullbrightPixels) : "",
+       mips ? LevelsJson(figures.mipFullbrightPixels) : ""},
+      {"mipShirtPantsPixels", "mips shirt/pants", mips ? LevelsText(figures.mipShirtPantsPixels) : "",
+       mips ? LevelsJson(figures.mipShirtPantsPixels) : ""},
   };
 }
 

@@ -15,8 +15,12 @@ struct PictureReport {
   uint32_t width = 0;
   uint32_t height = 0;
   RowFlags rows{};
-  int brightness = 0;
+  int brightness = 0;   // the brightness converted with: given, or chosen
   std::string output;   // the path written
+  std::string lump;     // in a WAD file: the texture's name; else ""
+  // The settings it was converted with.
+  ConversionSettings settings;
+  std::string glowMask;  // the mask picture used; "" for none
   ConversionFigures figures;
 };
 
@@ -33,7 +37,10 @@ struct ReportField {
 std::vector<ReportField> ReportFields(const PictureReport& report);
 
 // The text line of a converted picture, without its line break:
-// "INPUT -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F  shirt/pants S".
+// "INPUT -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F  shirt/pants S",
+// with the fields of the options that are not at their defaults in between
+// (lump, auto, metric, dither, keep-exact, see-through, glow) and the mip
+// levels' leak counts at the end. The JSON gives every field.
 std::string ReportLine(const PictureReport& report);
 
 // The whole batch as JSON: the program, then every picture in input order,
