@@ -143,12 +143,7 @@ struct OptionsSeen {
   bool brightness = false;
 };
 
-struct NamedMetric {
-  std::string_view name;
-  ColourMetric metric;
-};
-constexpr std::array<NamedMetric, 3> kMetricNames = {{
-    {"sum", ColourMetric::Sum}, {"rgb", ColourMetric::Rgb}, {"perceptual", ColourMetric::Perceptual}}};
+constexpr std::array<ColourMetric, 3> kMetrics = {ColourMetric::Sum, ColourMetric::Rgb, ColourMetric::Perceptual};
 
 struct NamedDither {
   std::string_view name;
@@ -212,9 +207,9 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
       return "";
     case OptionId::AutoBrightness: options.autoBrightness = true; return "";
     case OptionId::Metric:
-      for (const NamedMetric& metric : kMetricNames) {
-        if (value != metric.name) continue;
-        options.metric = metric.metric;
+      for (const ColourMetric metric : kMetrics) {
+        if (value != MetricName(metric)) continue;
+        options.metric = metric;
         return "";
       }
       return "--metric takes sum, rgb or perceptual, not '" + std::string(value) + "'";
@@ -341,13 +336,6 @@ ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words) {
     return UsageError("--auto-brightness chooses the brightness: leave out --brightness");
   }
   return parsed;
-}
-
-std::string_view MetricName(ColourMetric metric) {
-  for (const NamedMetric& named : kMetricNames) {
-    if (named.metric == metric) return named.name;
-  }
-  return "";
 }
 
 std::string_view DitherName(DitherMethod method) {

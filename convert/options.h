@@ -52,8 +52,7 @@ std::string ParseRowList(std::string_view list, RowFlags& rows);
 // The rows as the shortest such list, e.g. "0-13" or "0,2-5,9".
 std::string FormatRowList(const RowFlags& rows);
 
-// The names the options give the metrics and dithering methods.
-std::string_view MetricName(ColourMetric metric);
+// The name the options give a dithering method (palette/colour_metric.h names the metrics).
 std::string_view DitherName(DitherMethod method);
 
 // The --help text and the --version line, each ending in a line break.

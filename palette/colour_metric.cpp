@@ -70,6 +70,15 @@ double LinearFromLevel(double level) {
 
 }  // namespace
 
+std::string_view MetricName(ColourMetric metric) {
+  switch (metric) {
+    case ColourMetric::Sum: return "sum";
+    case ColourMetric::Rgb: return "rgb";
+    case ColourMetric::Perceptual: return "perceptual";
+  }
+  return "";
+}
+
 uint32_t GameRgb(int g) {
   const Colour& entry = kGamePalette[static_cast<std::size_t>(g)];
   return PackRgb(static_cast<uint8_t>(entry[kRed]), static_cast<uint8_t>(entry[kGreen]), static_cast<uint8_t>(entry[kBlue]));

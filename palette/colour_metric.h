@@ -6,6 +6,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "palette/game_palette.h"
 
@@ -14,6 +15,10 @@ enum class ColourMetric {
   Rgb,         // dr^2 + dg^2 + db^2
   Perceptual,  // dL^2 + da^2 + db^2 in OKLab, in steps of 1 / kOklabScale
 };
+
+// The metric's name: "sum", "rgb" or "perceptual".
+std::string_view MetricName(ColourMetric metric);
+
 
 // A colour as 0xRRGGBB.
 constexpr uint32_t PackRgb(uint8_t red, uint8_t green, uint8_t blue) {

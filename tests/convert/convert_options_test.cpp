@@ -34,6 +34,28 @@ TEST(ConvertOptions, SettingsFromEveryForm) {
   EXPECT_EQ(options.inputs, (std::vector<std::string>{"a.png", "-b.png"}));
 }
 
+TEST(ConvertOptions, TheGamesFilesAndColourOptions) {
+  const ParsedCommandLine wad = Parse({"--format", "wad", "-o", "maps/Base.WAD", "--force", "--metric", "perceptual",
+                                       "--dither=ordered", "--key-colour", "00Ff00", "--keep-exact", "--glow", "m.png",
+                                       "--auto-brightness", "a.png"});
+  ASSERT_EQ(wad.action, CommandLineAction::Convert) << wad.problem;
+  const ConvertOptions& options = wad.options;
+  EXPECT_EQ(options.format, OutputFormat::Wad);
+  EXPECT_EQ(options.outputFolder, "maps");
+  EXPECT_EQ(options.wadName, "Base.WAD");
+  EXPECT_EQ(options.metric, ColourMetric::Perceptual);
+  EXPECT_EQ(options.dither, DitherMethod::Ordered);
+  EXPECT_TRUE(options.keyColourGiven && options.transparent && options.keepExact && options.autoBrightness);
+  EXPECT_EQ(options.keyColour, 0x00FF00u);
+  EXPECT_EQ(options.glowMask, "m.png");
+  const ParsedCommandLine here = Parse({"--format", "wad", "-o", "t.wad", "a.png"});
+  EXPECT_EQ(here.options.outputFolder, ".");
+  EXPECT_EQ(here.options.wadName, "t.wad");
+  const ParsedCommandLine root = Parse({"--format", "wad", "-o", "/t.wad", "a.png"});
+  EXPECT_EQ(root.options.outputFolder, "/");
+  EXPECT_EQ(Parse({"--format", "lmp", "a.png"}).options.format, OutputFormat::Lmp);
+}
+
 TEST(ConvertOptions, DefaultsAreTheEditorsStart) {
   const ParsedCommandLine parsed = Parse({"a.png"});
   ASSERT_EQ(parsed.action, CommandLineAction::Convert);
@@ -42,6 +64,9 @@ TEST(ConvertOptions, DefaultsAreTheEditorsStart) {
   EXPECT_EQ(parsed.options.format, OutputFormat::Bmp);
   EXPECT_EQ(parsed.options.outputFolder, ".");
   EXPECT_FALSE(parsed.options.sameName);
+  EXPECT_EQ(parsed.options.metric, ColourMetric::Sum);
+  EXPECT_EQ(parsed.options.dither, DitherMethod::None);
+  EXPECT_FALSE(parsed.options.transparent || parsed.options.keepExact || parsed.options.autoBrightness);
 }
 
 TEST(ConvertOptions, PresetsAndRowsTheLastCounts) {
@@ -72,7 +97,7 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
       {{"-o", "out"}, "no picture or folder"},
       {{"--bogus", "a.png"}, "unknown option '--bogus'"},
       {{"a.png", "-o"}, "-o needs DIR"},
-      {{"--format", "gif", "a.png"}, "--format takes bmp or png"},
+      {{"--format", "gif", "a.png"}, "--format takes bmp or png for pictures, wad or lmp"},
       {{"--preset", "wall", "a.png"}, "--preset takes"},
       {{"--brightness", "996", "a.png"}, "-995 to 995"},
       {{"--brightness", "-996", "a.png"}, "-995 to 995"},
@@ -88,6 +113,16 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
       {{"-jx", "a.png"}, "-j takes"},
       {{"--quiet=yes", "a.png"}, "--quiet takes no value"},
       {{"--force", "a.png"}, "--force goes with --same-name"},
+      {{"--metric", "lab", "a.png"}, "--metric takes sum, rgb or perceptual, not 'lab'"},
+      {{"--dither", "yes", "a.png"}, "--dither takes none, floyd-steinberg or ordered"},
+      {{"--key-colour", "0f0", "a.png"}, "--key-colour takes a colour as six hexadecimal digits"},
+      {{"--key-colour", "00ff0g", "a.png"}, "--key-colour takes"},
+      {{"--glow", "", "a.png"}, "--glow needs a mask picture"},
+      {{"--format", "wad", "a.png"}, "name it with -o FILE.wad"},
+      {{"--format", "wad", "-o", "maps/", "a.png"}, "-o FILE.wad, not 'maps/'"},
+      {{"--format", "wad", "-o", ".wad", "a.png"}, "-o FILE.wad, not '.wad'"},
+      {{"--format", "wad", "-o", "t.wad", "--same-name", "a.png"}, "--same-name names picture files"},
+      {{"--auto-brightness", "--brightness", "5", "a.png"}, "leave out --brightness"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = Parse(c.words);

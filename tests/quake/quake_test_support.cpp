@@ -77,14 +77,3 @@ int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const
   return best < 0 ? 0 : best;
 }
 
-const char* MetricName(ColourMetric metric) {
-  switch (metric) {
-    case ColourMetric::Sum:
-      return "sum";
-    case ColourMetric::Rgb:
-      return "rgb";
-    case ColourMetric::Perceptual:
-      return "perceptual";
-  }
-  return "?";
-}

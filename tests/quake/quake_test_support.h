@@ -37,6 +37,5 @@ int LiteralNearest(const ColourFlags& allowed, ColourMetric metric, int brightne
 // The same for a point of the metric, taken as it is.
 int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const MetricPoint& point);
 
-// Names of the metrics, for test names and messages.
-const char* MetricName(ColourMetric metric);
+// Every metric, for tables of cases (palette/colour_metric.h names them).
 constexpr ColourMetric kAllMetrics[] = {ColourMetric::Sum, ColourMetric::Rgb, ColourMetric::Perceptual};
