@@ -7,7 +7,10 @@
 # are, and both fully static). Then the truecolour
 # batch: the same photo-like 256x256 PNG pictures converted by
 # huesmith-convert on one thread, on 8 and on every processor, by ImageMagick
-# and by Pillow, against a floor that only reads, decodes and writes them.
+# and by Pillow, against a floor that only reads, decodes and writes them;
+# and the same batch on one thread with each of the converter's options
+# (the game's files, see-through, kept colours, metrics, glow, dithering,
+# the brightness chosen) against the plain conversion.
 #
 #   bench/compare.sh [PICTURES]
 #
@@ -25,6 +28,7 @@
 #   SINGLE  whole runs of each one-picture process (default 400)
 #   TRUECOLOUR  pictures of the truecolour batch (default 200)
 #   EIGHT_BIT  0 leaves out the 8-bit batch and the one-picture runs (default 1)
+#   OPTIONS  0 leaves out the converter's options (default 1)
 #
 # On a fresh Debian machine, run as root: installs the build's packages
 # (tools/setup.sh), ImageMagick, Pillow and GNU time when missing.
@@ -37,6 +41,7 @@ slow_rounds="${SLOW_ROUNDS:-1}"
 single="${SINGLE:-400}"
 truecolour="${TRUECOLOUR:-200}"
 eight_bit="${EIGHT_BIT:-1}"
+options="${OPTIONS:-1}"
 build="${BUILD:-$root/build}"
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 
@@ -343,3 +348,39 @@ echo "Against the targets:"
 echo "  Pillow / -j 1      $(quotient "$t_tc_pillow" "$t_j1")  (target at least 3)"
 echo "  -j 1 / floor       $(quotient "$t_j1" "$t_floor")  (target at most 1.5)"
 echo "  -j 1 / -j 8        $(quotient "$t_j1" "$t_j8")  (target at least 4)"
+
+# --- the converter's options ---------------------------------------------------
+[ "$options" = 1 ] || exit 0
+# One glow mask for every picture: its left half may glow.
+"$python" -c 'from PIL import Image, ImageDraw
+mask = Image.new("RGB", (256, 256)); ImageDraw.Draw(mask).rectangle([0, 0, 127, 255], fill=(255, 255, 255)); mask.save("mask.png")'
+option_words=(
+  "--format wad -o tc-opt/textures.wad"
+  "--format lmp -o tc-opt"
+  "--transparent -o tc-opt"
+  "--keep-exact -o tc-opt"
+  "--metric rgb -o tc-opt"
+  "--metric perceptual -o tc-opt"
+  "--glow mask.png -o tc-opt"
+  "--dither floyd-steinberg -o tc-opt"
+  "--dither ordered -o tc-opt"
+  "--auto-brightness -o tc-opt"
+)
+echo "Converting the truecolour pictures with each option ..." >&2
+t_plain=$(time_rounds "$rounds" "rm -rf tc-opt" "'$converter' -q -j 1 -o tc-opt truecolour")
+declare -A t_option
+for words in "${option_words[@]}"; do
+  option_rounds="$rounds"
+  [ "$words" = "--auto-brightness -o tc-opt" ] && option_rounds="$slow_rounds"
+  t_option[$words]=$(time_rounds "$option_rounds" "rm -rf tc-opt" "'$converter' -q -j 1 $words truecolour")
+done
+echo
+echo "$truecolour truecolour PNG pictures of 256x256, to game colours 0-223, one thread (-j 1); median of $rounds rounds" \
+     "($slow_rounds for --auto-brightness); target: at most 2 x plain, dithering and --auto-brightness excepted"
+echo
+orow() { printf '%-46s %11s %10s\n' "$@"; }
+orow "huesmith-convert -q -j 1 ..." "ms/picture" "x plain"
+orow "(plain) -o tc-opt" "$(ms "$t_plain" "$truecolour")" "1.00"
+for words in "${option_words[@]}"; do
+  orow "$words" "$(ms "${t_option[$words]}" "$truecolour")" "$(quotient "${t_option[$words]}" "$t_plain")"
+done

@@ -64,8 +64,9 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      "over the allowed colours only"},
     {OptionId::Transparent, "", "--transparent", "",
      "pixels of alpha below 128 become the see-through\n"
-     "colour 255, which no other pixel becomes; so do\n"
-     "index 255 of a picture in the game palette"},
+     "colour 255, which no other pixel becomes; so does\n"
+     "index 255 of a picture in the game palette; implied\n"
+     "for WAD textures whose name begins with {"},
     {OptionId::KeyColour, "", "--key-colour", "RRGGBB",
      "in pictures without alpha, pixels of this colour\n"
      "(hex, e.g. 00ff00) are see-through; implies\n"
@@ -77,11 +78,12 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
      "the pixels that are not black in the picture MASK\n"
      "(of the same size) may also use the fullbright rows\n"
      "14 and 15, no others; without it, NAME_glow.* beside\n"
-     "a picture NAME.* is its mask"},
+     "a picture NAME.* is its mask (and is not converted\n"
+     "itself)"},
     {OptionId::SameName, "", "--same-name", "",
-     "name each file after its input (name.bmp, name.png)\n"
-     "instead of the editor's versions; an existing file\n"
-     "is refused"},
+     "name each file after its input (name.bmp, name.png,\n"
+     "name.lmp) instead of the editor's versions; an\n"
+     "existing file is refused"},
     {OptionId::Force, "", "--force", "",
      "with --same-name or --format wad: replace an\n"
      "existing file"},
@@ -392,6 +394,9 @@ std::string ConvertHelpText() {
       "editor does: every colour shifted by the brightness, then matched to the\n"
       "nearest game colour of the allowed rows by the sum of its blue, green\n"
       "and red differences (the lowest game colour among equally near ones).\n"
+      "The options below choose another distance, dithering, see-through\n"
+      "pixels, kept colours, glowing parts, the brightness, and the game's own\n"
+      "files: picture lumps and WAD2 files of mip textures.\n"
       "INPUT is a picture (BMP, PNG, TGA or JPEG, told apart by content) or a\n"
       "folder, which stands for the pictures directly in it, in byte order of\n"
       "their names (files that are no picture and hidden files are passed over).\n"
@@ -409,7 +414,7 @@ std::string ConvertHelpText() {
     bool first = true;
     while (!help.empty()) {
       const std::size_t end = std::min(help.find('\n'), help.size());
-      if (first && line.size() < 26) {
+      if (first && line.size() < 25) {
         line.resize(26, ' ');
       } else {
         text += line + "\n";
@@ -432,10 +437,16 @@ std::string ConvertHelpText() {
       "Report: one line per picture on standard output,\n"
       "  INPUT  -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F\n"
       "  shirt/pants S\n"
-      "(all on one line), and the same as JSON with --report.\n"
-      "error: the mean over all pixels of the editor's distance between the\n"
-      "  pixel's colour as read (before the brightness shift) and the game colour\n"
-      "  it became: (|blue difference| + |green difference| + |red difference|) / 3,\n"
+      "(all on one line), and the same as JSON with --report. Options not at\n"
+      "their defaults add their fields: lump NAME (in a WAD), brightness N\n"
+      "(auto), metric, dither, keep-exact, see-through P (pixels that became\n"
+      "255), glow G (MASK) (pixels the mask lets glow), and for a WAD's\n"
+      "smaller mip levels 1, 2 and 3 mips fullbright a/b/c and mips\n"
+      "shirt/pants a/b/c.\n"
+      "error: the mean over all pixels (see-through ones aside) of the editor's\n"
+      "  distance between the pixel's colour as read (before the brightness\n"
+      "  shift) and the game colour it became, whatever the metric:\n"
+      "  (|blue difference| + |green difference| + |red difference|) / 3,\n"
       "  0 to 255, with 3 decimals.\n"
       "fullbright: pixels that became a colour of the fullbright rows 14 and 15\n"
       "  (game colours 224 to 255), which glow in the game.\n"
@@ -447,8 +458,10 @@ std::string ConvertHelpText() {
       "\n"
       "Exit status: 0 when every input converted; 1 when any was refused or\n"
       "failed (one line 'INPUT: reason' each on standard error; the others are\n"
-      "still converted); 2 for a usage error or an output folder that cannot be\n"
-      "used, before any picture is read.\n";
+      "still converted; a WAD file is then not written at all); 2 for a usage\n"
+      "error, an output folder that cannot be used, a --glow mask that cannot\n"
+      "be read or a WAD file that exists without --force, before any picture\n"
+      "is read.\n";
   return text;
 }
 

@@ -18,6 +18,7 @@
 #include "tests/convert/convert_support.h"
 #include "tests/engine_model.h"
 #include "tests/image/image_builder.h"
+#include "tests/quake/quake_test_support.h"
 
 namespace {
 
@@ -365,8 +366,8 @@ TEST(ConvertRun, UsageErrorsBeforeAnythingIsRead) {
   EXPECT_EQ(blocked.errors, "huesmith-convert: output folder plain/out: Not a directory\n");
 }
 
-// The three examples of the README's "Batch conversion" section, run as
-// they stand, in a folder holding what they name.
+// The examples of the README's "Batch conversion" section, run as they
+// stand, one after the other, in a folder holding what they name.
 TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
   std::ifstream readme(HUESMITH_README_PATH);
   std::string line;
@@ -384,7 +385,7 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
     }
   }
   if (!block.empty()) examples.push_back(block);
-  ASSERT_EQ(examples.size(), 3u) << "the section has three examples";
+  ASSERT_EQ(examples.size(), 11u) << "the section's examples";
 
   TempFolder folder;
   mkdir(folder.Join("art").c_str(), 0777);
@@ -392,12 +393,27 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
   WriteFileBytes(folder.Join("art/floor.tga"), MakeTgaFile(MakePhotoLike(32, 32, 2), TgaOptions{}));
   WriteFileBytes(folder.Join("art/lamp.bmp"), MakeEightBitBmp(16, 16, 3));
   WriteFileBytes(folder.Join("player.png"), MakePngFile(MakePhotoLike(64, 48, 4)));
+  WriteFileBytes(folder.Join("eyes.png"), MakePngFile(MakePicture(64, 48, [](uint32_t x, uint32_t y) {
+                   return (x - 20) * (x - 20) + (y - 12) * (y - 12) < 16 ? 0xFFFFFFFFu : 0xFF000000u;
+                 })));
+  Image title = MakePhotoLike(40, 24, 5);
+  for (std::size_t p = 0; p < 40 * 4; ++p) title.rgba[4 * p + 3] = 0;  // the top rows see-through
+  title.hasAlpha = true;
+  WriteFileBytes(folder.Join("title.png"), MakePngFile(title));
+  BmpOptions truecolour;
+  truecolour.bits = 24;
+  WriteFileBytes(folder.Join("{grate.bmp"), MakeBmpFile(MakePicture(32, 32, [](uint32_t x, uint32_t y) {
+                   return (x / 4 + y / 4) % 2 == 0 ? 0xFFFF00FFu : 0xFF6A5A40u;
+                 }), truecolour));
   std::string bin = HUESMITH_CONVERT_PATH;
   bin = bin.substr(0, bin.find_last_of('/'));
   for (std::size_t i = 0; i < examples.size(); ++i) {
     WriteFileBytes(folder.Join("example.sh"), std::vector<uint8_t>(examples[i].begin(), examples[i].end()));
     const std::string command = "cd " + folder.path + " && PATH=" + bin + ":$PATH bash -e example.sh > example.out 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << examples[i] << ReadFileText(folder.Join("example.out"));
+  }
+  for (const char* written : {"maps/textures.wad", "maps/grates.wad", "gfx/title.lmp", "back/lamp.bmp", "skins/player.png"}) {
+    EXPECT_TRUE(FileExists(folder.Join(written))) << written;
   }
 }
 
