@@ -138,6 +138,32 @@ TEST(ConvertWad, WrittenWholeOrNotAtAll) {
   EXPECT_EQ(FolderNames(folder.path), (std::vector<std::string>{"good.png", "odd.png", "t.wad"}));
 }
 
+// A texture from the game, stored in the game palette with index 255 as its
+// see-through mark: under a { name that index stays out of every average.
+TEST(ConvertWad, IndexedSeeThroughStaysOutOfTheMipLevels) {
+  TempFolder folder;
+  std::vector<std::array<uint8_t, 3>> gamePalette(256);
+  for (int g = 0; g < 256; ++g) {
+    const uint32_t rgb = GameRgb(g);
+    gamePalette[static_cast<std::size_t>(g)] = {BlueOf(rgb), GreenOf(rgb), RedOf(rgb)};
+  }
+  std::vector<uint8_t> indices(32 * 16);
+  for (std::size_t p = 0; p < indices.size(); ++p) indices[p] = p % 32 < 16 ? 255 : static_cast<uint8_t>(32 + p % 7);
+  WriteFileBytes(folder.Join("{fence.bmp"), MakeBmp(32, 16, gamePalette, indices));
+  const RunResult run = RunConvert(folder.path, {"--format", "wad", "-o", "t.wad", "--keep-exact", "{fence.bmp"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::vector<ReadLump> lumps = ReadWad(ReadFileBytes(folder.Join("t.wad")));
+  ASSERT_EQ(lumps.size(), 1u);
+  const ReadMip mip = ReadMipTexture(lumps[0].data);
+  EXPECT_EQ(mip.levels[0], indices) << "kept as it was";
+  for (int k = 1; k < 4; ++k) {
+    const uint32_t width = 32 >> k;
+    for (std::size_t p = 0; p < mip.levels[k].size(); ++p) {
+      EXPECT_EQ(mip.levels[k][p] == 255, p % width < width / 2) << "level " << k << " pixel " << p;
+    }
+  }
+}
+
 TEST(ConvertLmp, PictureLumpsHoldTheSizeAndTheConvertedPixels) {
   TempFolder folder;
   WriteFileBytes(folder.Join("conback.png"), MakePngFile(FullbrightBlocks(13, 7)));
