@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,10 +211,12 @@ TEST(ConvertColours, AutoBrightnessNamesTheBrightnessItChose) {
                  })));
   std::string output;
   const std::vector<uint8_t> chosen = Convert(folder, "dark.png", {"--auto-brightness"}, &output);
-  std::smatch found;
   const std::string json = ReadFileText(folder.Join("report.json"));
-  ASSERT_TRUE(std::regex_search(json, found, std::regex("\"brightness\": (-?[0-9]+), \"autoBrightness\": true")));
-  const int brightness = std::stoi(found[1]);
+  const std::string key = "\"brightness\": ";
+  const std::size_t at = json.find(key);
+  ASSERT_NE(at, std::string::npos) << json;
+  const int brightness = std::stoi(json.substr(at + key.size()));
+  EXPECT_NE(json.find("\"brightness\": " + std::to_string(brightness) + ", \"autoBrightness\": true"), std::string::npos) << json;
   EXPECT_GT(brightness, 0);
   EXPECT_NE(output.find("brightness +" + std::to_string(brightness) + " (auto)"), std::string::npos) << output;
   EXPECT_EQ(Convert(folder, "dark.png", {"--brightness", std::to_string(brightness)}), chosen);
