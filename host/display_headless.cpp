@@ -2,12 +2,10 @@
 // console's output goes to standard output, and the script's screenshot and
 // text items write the screen into files.
 #include <fcntl.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <csetjmp>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 #include "host/display_headless.h"
 #include "host/key_script.h"
 #include "host/screen_render.h"
+#include "image/png_encoder.h"
 
 const HostUsage kHostUsage = {"huesmith-headless", " < SCRIPT",
                               "Keys come from the key script on standard input, the console output goes to\n"
@@ -66,36 +65,6 @@ void FlushTranscript() {
   if (!TranscriptLost && std::fflush(stdout) != 0) LoseTranscript(errno);
 }
 
-// Writes one PNG image: rows of width bytes per pixel unit, either 8-bit
-// indices with a palette of 256 colours, or RGB triples. Only plain locals
-// live here, since libpng reports errors by a long jump.
-bool WritePng(std::FILE* file, int width, int height, const uint8_t* rows, std::size_t rowBytes,
-              const png_color* palette) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) {
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png)) != 0) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               palette != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (palette != nullptr) {
-    png_set_PLTE(png, info, palette, 256);
-  }
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, rows + static_cast<std::size_t>(y) * rowBytes);
-  }
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // Opens path (relative to the starting directory) for writing, replacing what was there.
 std::FILE* CreateOutput(const std::string& path) {
   const int fd = openat(StartDirectory, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -117,20 +86,13 @@ void ReportUnwritable(const std::string& path) {
 // The screen as it stands: 320x200 indexed through the colour registers in
 // graphics mode, the text screen as the window shows it (without the cursor) in text mode.
 void WriteScreenshot(const Frame& frame, const std::string& path) {
-  std::FILE* file = CreateOutput(path);
-  if (file == nullptr) {
-    ReportUnwritable(path);
-    return;
-  }
-  bool written = false;
+  std::vector<uint8_t> png;
   if (frame.mode == VideoMode::Graphics) {
-    std::array<png_color, 256> palette{};
+    std::array<std::array<uint8_t, 3>, 256> palette{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
-      palette[i] = png_color{HostLevel(frame.colours[i].red), HostLevel(frame.colours[i].green),
-                             HostLevel(frame.colours[i].blue)};
+      palette[i] = {HostLevel(frame.colours[i].red), HostLevel(frame.colours[i].green), HostLevel(frame.colours[i].blue)};
     }
-    written = WritePng(file, kScreenWidth, kScreenHeight, frame.graphics.data(), kScreenWidth,
-                       palette.data());
+    EncodeIndexedPng(kScreenWidth, kScreenHeight, frame.graphics, palette, png);
   } else {
     const std::vector<uint32_t> pixels = RenderTextScreen(frame, false);
     std::vector<uint8_t> rgb;
@@ -140,9 +102,14 @@ void WriteScreenshot(const Frame& frame, const std::string& path) {
       rgb.push_back(static_cast<uint8_t>(pixel >> 8));
       rgb.push_back(static_cast<uint8_t>(pixel));
     }
-    written = WritePng(file, kTextPixelWidth, kTextPixelHeight, rgb.data(),
-                       static_cast<std::size_t>(kTextPixelWidth) * 3, nullptr);
+    EncodeRgbPng(kTextPixelWidth, kTextPixelHeight, rgb, png);
   }
+  std::FILE* file = png.empty() ? nullptr : CreateOutput(path);
+  if (file == nullptr) {
+    ReportUnwritable(path);
+    return;
+  }
+  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
   if (std::fclose(file) != 0 || !written) {
     ReportUnwritable(path);
   }

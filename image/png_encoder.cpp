@@ -39,9 +39,20 @@ void OnPngWrite(png_structp png, png_bytep data, std::size_t length) {
 
 void OnPngFlush(png_structp) {}
 
+// What one file holds: its size, its pixels row by row, and for an indexed
+// picture its palette (colours is null for RGB).
+struct PngPicture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const uint8_t* pixels = nullptr;
+  std::size_t rowBytes = 0;
+  const png_color* colours = nullptr;
+  int entries = 0;
+  PngCompression compression = PngCompression::Default;
+};
+
 // Everything here runs with libpng's error jump set: no local needs a destructor.
-bool WritePng(PngWriting& writing, uint32_t width, uint32_t height, const uint8_t* indices, const png_color* colours,
-              int entries) {
+bool WritePng(PngWriting& writing, const PngPicture& picture) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, OnPngError, OnPngWarning);
   if (png == nullptr) {
     std::snprintf(writing.message, sizeof writing.message, "libpng could not start");
@@ -53,14 +64,33 @@ bool WritePng(PngWriting& writing, uint32_t width, uint32_t height, const uint8_
     return false;
   }
   png_set_write_fn(png, &writing, OnPngWrite, OnPngFlush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, colours, entries);
+  if (picture.compression == PngCompression::Fast) {
+    // zlib's quickest level; the row filters stay libpng's choice, which
+    // keeps the file small for little time.
+    png_set_compression_level(png, 1);
+  }
+  const int colourType = picture.colours != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
+  png_set_IHDR(png, info, picture.width, picture.height, 8, colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (picture.colours != nullptr) png_set_PLTE(png, info, picture.colours, picture.entries);
   png_write_info(png, info);
-  for (uint32_t y = 0; y < height; ++y) png_write_row(png, indices + static_cast<std::size_t>(y) * width);
+  for (uint32_t y = 0; y < picture.height; ++y) png_write_row(png, picture.pixels + y * picture.rowBytes);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
+}
+
+// libpng takes at most 2^31 - 1 pixels a side.
+bool SizeFits(uint32_t width, uint32_t height) { return width > 0 && height > 0 && width < (1u << 31) && height < (1u << 31); }
+
+std::string Encode(const PngPicture& picture, std::vector<uint8_t>& png) {
+  PngWriting writing;
+  writing.bytes = &png;
+  if (!WritePng(writing, picture)) {
+    png.clear();
+    return writing.message;
+  }
+  return "";
 }
 
 }  // namespace
@@ -68,15 +98,29 @@ bool WritePng(PngWriting& writing, uint32_t width, uint32_t height, const uint8_
 std::string EncodeIndexedPng(uint32_t width, uint32_t height, std::span<const uint8_t> indices,
                              std::span<const std::array<uint8_t, 3>> palette, std::vector<uint8_t>& png) {
   png.clear();
-  if (width == 0 || height == 0 || indices.size() != std::size_t{width} * height) return "picture size and pixels differ";
+  if (!SizeFits(width, height) || indices.size() != std::size_t{width} * height) return "picture size and pixels differ";
   if (palette.empty() || palette.size() > 256) return "a PNG palette holds 1 to 256 colours";
   png_color colours[256];
   for (std::size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
-  PngWriting writing;
-  writing.bytes = &png;
-  if (!WritePng(writing, width, height, indices.data(), colours, static_cast<int>(palette.size()))) {
-    png.clear();
-    return writing.message;
-  }
-  return "";
+  PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = indices.data();
+  picture.rowBytes = width;
+  picture.colours = colours;
+  picture.entries = static_cast<int>(palette.size());
+  return Encode(picture, png);
+}
+
+std::string EncodeRgbPng(uint32_t width, uint32_t height, std::span<const uint8_t> rgb, std::vector<uint8_t>& png,
+                         PngCompression compression) {
+  png.clear();
+  if (!SizeFits(width, height) || rgb.size() != std::size_t{width} * height * 3) return "picture size and pixels differ";
+  PngPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels = rgb.data();
+  picture.rowBytes = std::size_t{width} * 3;
+  picture.compression = compression;
+  return Encode(picture, png);
 }

@@ -7,10 +7,11 @@
 The folders, highest first: app, editor, bmp, palette, pc, host. A file may
 include headers of its own folder and of folders below it, never above. The
 files of the pure core (CORE_FILE..., relative to ROOT) may include only
-headers of the pure core. The batch converter's folders stand aside:
+headers of the pure core. image (the picture codecs) is a bottom library
+that includes nothing of ours, so host, below everything else of the
+program, may include it too. The batch converter's folders stand aside:
 convert may include quake, image, host and the pure core; quake (the game's
-own files) image and the pure core; image only the pure core. Only the SDL
-display includes SDL. Within a folder no two files use each other,
+own files) image and the pure core. Only the SDL display includes SDL. Within a folder no two files use each other,
 even through others, and every quoted include names a file that exists.
 Prints each breach and exits 1 when there is one.
 """
@@ -20,7 +21,9 @@ import sys
 import tempfile
 
 ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
-CONVERTER = {"convert": {"convert", "quake", "image", "host"}, "quake": {"quake", "image"}, "image": {"image"}}
+CONVERTER = {"convert": {"convert", "quake", "image", "host"}, "quake": {"quake", "image"}}
+# Folders that include nothing but themselves, and the folders of the layout that may include them.
+BOTTOM = {"image": {"host"}}
 SDL_FILE = "host/display_sdl.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -67,7 +70,7 @@ def check(root, core_files):
     core = set(core_files)
     breaches = []
     edges = {}
-    folders = ORDER + list(CONVERTER)
+    folders = ORDER + list(CONVERTER) + list(BOTTOM)
     for folder in folders:
         directory = os.path.join(root, folder)
         if not os.path.isdir(directory):
@@ -88,6 +91,13 @@ def check(root, core_files):
                 target_folder = target.partition("/")[0]
                 if name in core and target not in core:
                     breaches.append(where + " (the pure core includes only the pure core)")
+                elif folder in BOTTOM:
+                    if target_folder != folder:
+                        breaches.append(where + " (%s includes nothing but itself)" % folder)
+                elif target_folder in BOTTOM and folder in ORDER:
+                    if folder not in BOTTOM[target_folder]:
+                        breaches.append(where + " (%s may be included only by %s)"
+                                        % (target_folder, ", ".join(sorted(BOTTOM[target_folder]))))
                 elif folder in CONVERTER:
                     if target_folder not in CONVERTER[folder] and target not in core:
                         breaches.append(where + " (%s may include %s and the pure core only)"
@@ -115,6 +125,7 @@ def self_test():
         "palette/match.cpp": '#include "palette/match.h"\n',
         "host/key.h": "",
         "host/display_sdl.cpp": "#include <SDL.h>\n",
+        "host/display_headless.cpp": '#include "image/image.h"\n',
         "image/image.h": "",
         "quake/wad.cpp": '#include "image/image.h"\n#include "palette/match.h"\n',
         "quake/wad.h": "",
@@ -128,6 +139,9 @@ def self_test():
         "impure include in the core": {"palette/match.cpp": '#include "palette/engine.h"\n',
                                        "palette/engine.h": ""},
         "SDL outside its display": {"editor/screen.h": "#include <SDL.h>\n"},
+        "codecs using the core": {"image/image.h": '#include "palette/match.h"\n'},
+        "codecs using the host": {"image/image.h": '#include "host/key.h"\n'},
+        "the PC using the codecs": {"pc/vga.h": '#include "image/image.h"\n'},
         "game files using the program": {"quake/wad.cpp": '#include "palette/engine.h"\n',
                                          "palette/engine.h": ""},
         "game files using the converter": {"quake/wad.cpp": '#include "convert/main.cpp"\n'},
