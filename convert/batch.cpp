@@ -27,6 +27,7 @@
 #include "convert/conversion.h"
 #include "convert/inputs.h"
 #include "convert/output_file.h"
+#include "convert/preview_sheet.h"
 #include "convert/progress.h"
 #include "convert/report.h"
 #include "convert/write_output.h"
@@ -61,6 +62,8 @@ struct Slot {
   WholeFile file;
   std::string name;
   MipTexture texture;  // for a WAD file: the levels, named when every picture is done
+  WholeFile previewFile;  // with --preview: the sheet, written like the output
+  std::string previewName;
 };
 
 // A picture's glow mask, decoded: its size and one byte a pixel.
@@ -68,6 +71,16 @@ struct GlowMask {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> glow;
+};
+
+// A folder the batch names files in: the output folder, or the preview
+// sheets' folder. Both follow the same name rules.
+struct NamedFolder {
+  int fd = -1;
+  std::string path;
+  OutputFormat format = OutputFormat::Bmp;
+  std::set<std::string>* taken = nullptr;      // FoldCase of every name in the folder or chosen by this run
+  std::set<std::string>* sameNames = nullptr;  // --same-name: the names this run chose
 };
 
 // The run's shared state. The settings and the output folder are fixed
@@ -92,6 +105,12 @@ struct Batch {
 
   std::set<std::string> takenNames;    // FoldCase of every name in the output folder or chosen by this run
   std::set<std::string> sameNames;     // --same-name: the names this run chose
+  NamedFolder output;
+  // With --preview: its folder, whose name sets are the output folder's own
+  // when both are one folder.
+  NamedFolder preview;
+  std::set<std::string> previewTakenNames;
+  std::set<std::string> previewSameNames;
   std::vector<PictureReport> reports;
   std::vector<std::pair<std::size_t, MipTexture>> textures;  // for a WAD file: report number and texture
   std::size_t refused = 0;
@@ -99,10 +118,12 @@ struct Batch {
   ProgressBar bar;
 };
 
-std::string OutputPath(const ConvertOptions& options, const std::string& name) {
-  if (options.outputFolder == ".") return name;
-  return options.outputFolder.ends_with('/') ? options.outputFolder + name : options.outputFolder + "/" + name;
+std::string PathIn(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
+
+std::string OutputPath(const ConvertOptions& options, const std::string& name) { return PathIn(options.outputFolder, name); }
 
 void Refuse(Slot& slot, std::string problem) {
   slot.kind = OutcomeKind::Refused;
@@ -175,6 +196,13 @@ void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
     const std::string glowProblem = GlowOf(batch, input, decoded.image, ownMask, glow);
     if (!glowProblem.empty()) return Refuse(slot, glowProblem);
     ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
+    if (batch.preview.fd >= 0) {
+      const int seeThrough = settings.seeThrough ? 255 : -1;  // the game's see-through index
+      const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, bytes, seeThrough);
+      if (!previewProblem.empty()) return Refuse(slot, "preview: " + previewProblem);
+      const std::string writeProblem = StartOutputFile(batch.preview.fd, bytes, slot.previewFile);
+      if (!writeProblem.empty()) return Refuse(slot, "could not write a preview into " + batch.preview.path + ": " + writeProblem);
+    }
     decoded = {};
     PictureReport& report = slot.report;
     report.width = converted.width;
@@ -202,15 +230,31 @@ void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
     if (!writeProblem.empty()) slot.report.problem = writeProblem;
   } catch (const std::bad_alloc&) {
     DiscardWholeFile(slot.file);
+    DiscardWholeFile(slot.previewFile);
     Refuse(slot, "not enough memory to convert the picture");
   }
 }
 
-// The first version name nothing holds yet, or "" when all 36 are taken.
-std::string FreeVersion(const Batch& batch, const std::string& input) {
-  for (const std::string& name : VersionNamesFor(input, batch.options->format)) {
-    if (batch.takenNames.count(FoldCase(name)) == 0) return name;
+// The first version name nothing holds yet in the folder, or "" when all 36 are taken.
+std::string FreeVersion(const NamedFolder& folder, const std::string& input) {
+  for (const std::string& name : VersionNamesFor(input, folder.format)) {
+    if (folder.taken->count(FoldCase(name)) == 0) return name;
   }
+  return "";
+}
+
+// Chooses the name of a picture's file in the folder and takes it: "" and
+// the name, or the problem.
+std::string ChooseName(const Batch& batch, const NamedFolder& folder, const std::string& input, std::string& name) {
+  name = batch.options->sameName ? SameNameFor(input, folder.format) : FreeVersion(folder, input);
+  if (name.empty()) {
+    const std::vector<std::string> names = VersionNamesFor(input, folder.format);
+    return "all 36 versions " + PathIn(folder.path, names.front()) + " to " + names.back() + " exist";
+  }
+  if (batch.options->sameName && !folder.sameNames->insert(name).second) {
+    return PathIn(folder.path, name) + " was already written from another input of this run";
+  }
+  folder.taken->insert(FoldCase(name));
   return "";
 }
 
@@ -221,64 +265,88 @@ void NameInOrder(Batch& batch) {
     const std::size_t index = batch.nextToName++;
     Slot& slot = batch.slots[index];
     slot.stage = Stage::Done;
-    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused || batch.wad) continue;
+    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused) continue;
     const std::string& input = slot.report.input;
-    std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch, input);
+    if (batch.wad) {
+      // A WAD's textures are named together once all are done; only the
+      // preview sheet has a name of its own now.
+      if (batch.preview.fd < 0) continue;
+      const std::string problem = ChooseName(batch, batch.preview, input, slot.previewName);
+      if (!problem.empty()) {
+        DiscardWholeFile(slot.previewFile);
+        Refuse(slot, problem);
+        continue;
+      }
+      slot.stage = Stage::Named;
+      batch.toLink.push_back(index);
+      continue;
+    }
     if (slot.kind == OutcomeKind::WriteFailed) {
+      std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch.output, input);
       if (name.empty()) name = VersionNamesFor(input, batch.options->format).front();
+      DiscardWholeFile(slot.previewFile);
       Refuse(slot, "could not write " + OutputPath(*batch.options, name) + ": " + slot.report.problem);
       continue;
     }
-    std::string problem;
-    if (name.empty()) {
-      const std::vector<std::string> names = VersionNamesFor(input, batch.options->format);
-      problem = "all 36 versions " + OutputPath(*batch.options, names.front()) + " to " + names.back() + " exist";
-    } else if (batch.options->sameName && !batch.sameNames.insert(name).second) {
-      problem = OutputPath(*batch.options, name) + " was already written from another input of this run";
-    }
+    std::string name;
+    std::string problem = ChooseName(batch, batch.output, input, name);
+    if (problem.empty() && batch.preview.fd >= 0) problem = ChooseName(batch, batch.preview, input, slot.previewName);
     if (!problem.empty()) {
       DiscardWholeFile(slot.file);
+      DiscardWholeFile(slot.previewFile);
       Refuse(slot, problem);
       continue;
     }
-    batch.takenNames.insert(FoldCase(name));
     slot.name = std::move(name);
     slot.stage = Stage::Named;
     batch.toLink.push_back(index);
   }
 }
 
-// Links a named picture's file in. A version name that another program
-// took meanwhile moves it on to the next free one. Called with the lock
-// held; lets it go while the disk works.
-void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
+// Links one file of a picture in under its name in the folder. A version
+// name that another program took meanwhile moves it on to the next free one.
+// "" when it stands under name, or the problem. Called with the lock held;
+// lets it go while the disk works.
+std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, const NamedFolder& folder,
+                     const std::string& input, WholeFile& file, std::string& name) {
   const OutputMode mode = batch.options->force ? OutputMode::Replace : OutputMode::NewName;
   for (;;) {
-    const std::string name = slot.name;
+    const std::string tried = name;
     guard.unlock();
-    const OutputResult result = NameOutputFile(slot.file, batch.folderFd, name, mode);
+    const OutputResult result = NameOutputFile(file, folder.fd, tried, mode);
     guard.lock();
-    if (result.outcome == OutputOutcome::Written) {
-      slot.report.output = OutputPath(*batch.options, name);
-      break;
-    }
-    const std::string path = OutputPath(*batch.options, name);
-    if (result.outcome == OutputOutcome::Failed) {
-      Refuse(slot, "could not write " + path + ": " + result.problem);
-      break;
-    }
+    if (result.outcome == OutputOutcome::Written) return "";
+    const std::string path = PathIn(folder.path, tried);
+    if (result.outcome == OutputOutcome::Failed) return "could not write " + path + ": " + result.problem;
     if (batch.options->sameName) {
-      DiscardWholeFile(slot.file);
-      Refuse(slot, path + " exists (--force replaces it)");
-      break;
+      DiscardWholeFile(file);
+      return path + " exists (--force replaces it)";
     }
-    slot.name = FreeVersion(batch, slot.report.input);
-    if (slot.name.empty()) {
-      DiscardWholeFile(slot.file);
-      Refuse(slot, "all 36 versions of " + path + " exist");
-      break;
+    name = FreeVersion(folder, input);
+    if (name.empty()) {
+      DiscardWholeFile(file);
+      return "all 36 versions of " + path + " exist";
     }
-    batch.takenNames.insert(FoldCase(slot.name));
+    folder.taken->insert(FoldCase(name));
+  }
+}
+
+// Links a named picture's files in: its preview sheet first, so that a
+// picture reported converted has both.
+void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
+  std::string problem;
+  if (batch.preview.fd >= 0) {
+    problem = LinkFile(batch, guard, batch.preview, slot.report.input, slot.previewFile, slot.previewName);
+    if (problem.empty()) slot.report.preview = PathIn(batch.preview.path, slot.previewName);
+  }
+  // A WAD's texture has no file of its own.
+  if (problem.empty() && !batch.wad) {
+    problem = LinkFile(batch, guard, batch.output, slot.report.input, slot.file, slot.name);
+    if (problem.empty()) slot.report.output = OutputPath(*batch.options, slot.name);
+  }
+  if (!problem.empty()) {
+    DiscardWholeFile(slot.file);
+    Refuse(slot, problem);
   }
   slot.stage = Stage::Done;
 }
@@ -339,7 +407,8 @@ void Work(Batch& batch) {
 }
 
 // Files written but not yet linked in, at most: each holds two descriptors,
-// and the whole-file writer keeps 64 hidden temporaries at most.
+// and the whole-file writer keeps 64 hidden temporaries at most. A picture
+// with a preview sheet holds two files.
 constexpr std::size_t kMostFilesOpen = 48;
 
 // The names in the output folder, case folded: versions skip them without trying.
@@ -419,6 +488,19 @@ void WriteWad(Batch& batch) {
   std::fflush(stdout);
 }
 
+// Opens the preview folder (made when missing). The same folder as the
+// output's shares its names, so that no file of the run takes another's.
+bool OpenPreviewFolder(Batch& batch, std::string& problem) {
+  const int fd = OpenOutputFolder(batch.options->previewFolder, problem);
+  if (fd < 0) return false;
+  struct stat preview {}, output {};
+  const bool same = fstat(fd, &preview) == 0 && fstat(batch.folderFd, &output) == 0 && preview.st_dev == output.st_dev &&
+                    preview.st_ino == output.st_ino;
+  batch.preview = {fd, batch.options->previewFolder, OutputFormat::Png, same ? &batch.takenNames : &batch.previewTakenNames,
+                   same ? &batch.sameNames : &batch.previewSameNames};
+  return true;
+}
+
 std::string WriteReport(const ConvertOptions& options, const std::vector<PictureReport>& reports) {
   const std::string json = ReportJson(reports);
   const std::string& path = options.reportPath;
@@ -460,6 +542,12 @@ int RunBatch(const ConvertOptions& options) {
     close(batch.folderFd);
     return 2;
   }
+  batch.output = {batch.folderFd, options.outputFolder, options.format, &batch.takenNames, &batch.sameNames};
+  if (!options.previewFolder.empty() && !OpenPreviewFolder(batch, problem)) {
+    std::fprintf(stderr, "huesmith-convert: preview folder %s: %s\n", options.previewFolder.c_str(), problem.c_str());
+    close(batch.folderFd);
+    return 2;
+  }
   batch.inputs = ListInputs(options.inputs, options.glowMask.empty(), options.glowMask);
   batch.settings.allowed = AllowedByRows(options.rows);
   batch.settings.brightness = options.brightness;
@@ -472,13 +560,19 @@ int RunBatch(const ConvertOptions& options) {
   batch.settings.keepExact = options.keepExact;
   batch.settings.mipLevels = batch.wad;
   if (!options.sameName && !batch.wad) batch.takenNames = NamesInFolder(batch.folderFd);
+  // The preview folder's names, unless they are the output folder's, read
+  // above (which a WAD file's folder is not).
+  if (!options.sameName && batch.preview.fd >= 0 && (batch.preview.taken != &batch.takenNames || batch.wad)) {
+    *batch.preview.taken = NamesInFolder(batch.preview.fd);
+  }
   batch.slots.resize(batch.inputs.size());
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const int jobs = std::min(options.jobs > 0 ? options.jobs : processors,
                             static_cast<int>(std::max<std::size_t>(1, batch.inputs.size())));
   // Finished pictures wait for the ones before them; twice the threads keeps
   // every thread busy while bounding the pictures and open files held.
-  batch.window = std::min<std::size_t>(2 * static_cast<std::size_t>(jobs), kMostFilesOpen);
+  batch.window = std::min<std::size_t>(2 * static_cast<std::size_t>(jobs),
+                                      batch.preview.fd >= 0 ? kMostFilesOpen / 2 : kMostFilesOpen);
   batch.bar = StartProgressBar(!options.quiet, batch.inputs.size());
   DrawProgressBar(batch.bar, 0);
 
@@ -493,6 +587,7 @@ int RunBatch(const ConvertOptions& options) {
   EraseProgressBar(batch.bar);
   if (batch.wad) WriteWad(batch);
   close(batch.folderFd);
+  if (batch.preview.fd >= 0) close(batch.preview.fd);
 
   if (!options.reportPath.empty()) {
     const std::string reportProblem = WriteReport(options, batch.reports);

@@ -16,7 +16,7 @@ namespace {
 
 enum class OptionId {
   Output, Format, Preset, Rows, Brightness, AutoBrightness, Metric, Dither, Transparent, KeyColour, KeepExact, Glow,
-  SameName, Force, Report, Quiet, Jobs, Help, Version
+  SameName, Force, Report, Preview, Quiet, Jobs, Help, Version
 };
 
 struct OptionSpec {
@@ -27,7 +27,7 @@ struct OptionSpec {
   std::string_view help;       // one or more lines of the help text
 };
 
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 20> kOptions = {{
     {OptionId::Output, "-o", "--output", "DIR",
      "write into DIR (default: the current folder); DIR is\n"
      "made when missing, its parent must exist; with\n"
@@ -90,6 +90,12 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {OptionId::Report, "", "--report", "FILE",
      "also write the report as JSON into FILE (replaced\n"
      "when it exists)"},
+    {OptionId::Preview, "", "--preview", "DIR",
+     "also write a preview sheet of each picture into DIR\n"
+     "(made when missing): a PNG named as the outputs are\n"
+     "named, showing the source, the conversion, its error,\n"
+     "its fullbright and shirt/pants pixels and the game's\n"
+     "light at full, 3/4, 1/2 and 1/4"},
     {OptionId::Quiet, "-q", "--quiet", "", "print nothing but errors"},
     {OptionId::Jobs, "-j", "--jobs", "N",
      "convert N pictures side by side (default: one per\n"
@@ -240,6 +246,10 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
     case OptionId::Report:
       if (value.empty()) return "--report needs a file name";
       options.reportPath = value;
+      return "";
+    case OptionId::Preview:
+      if (value.empty()) return "--preview needs a folder";
+      options.previewFolder = value;
       return "";
     case OptionId::Quiet: options.quiet = true; return "";
     case OptionId::Jobs:

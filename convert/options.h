@@ -33,6 +33,7 @@ struct ConvertOptions {
   bool force = false;                  // with sameName or wad: replace an existing file
   bool quiet = false;                  // errors only
   std::string reportPath;              // "" for none
+  std::string previewFolder;           // where the preview sheets go; "" for none
   int jobs = 0;                        // pictures converted side by side; 0: one per processor
 };
 

@@ -151,6 +151,7 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
        mips ? LevelsJson(figures.mipFullbrightPixels) : ""},
       {"mipShirtPantsPixels", "mips shirt/pants", mips ? LevelsText(figures.mipShirtPantsPixels) : "",
        mips ? LevelsJson(figures.mipShirtPantsPixels) : ""},
+      {"preview", "preview", report.preview, report.preview.empty() ? "" : JsonString(report.preview)},
   };
 }
 

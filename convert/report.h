@@ -21,6 +21,7 @@ struct PictureReport {
   // The settings it was converted with.
   ConversionSettings settings;
   std::string glowMask;  // the mask picture used; "" for none
+  std::string preview;  // the preview sheet's path; "" for none
   ConversionFigures figures;
 };
 
