@@ -216,29 +216,37 @@ std::size_t GridCell(const SheetLayout& layout, uint32_t pictureWidth, uint32_t 
 double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
   const Image& source = *drawing.source;
   const ConvertedPicture& converted = *drawing.converted;
-  // A picture of palette entries has one error per entry.
-  std::array<float, 256> entryErrors{};
+  // A picture of palette entries has one error per entry and game colour:
+  // each entry keeps the last one measured, which serves every pixel where
+  // the conversion matches entries as wholes.
   const bool indexed = !source.indices.empty();
-  if (indexed) {
-    std::array<int, 256> gameOf{};
-    gameOf.fill(-1);
-    for (std::size_t i = 0; i < converted.colours.size(); ++i) gameOf[source.indices[i]] = converted.colours[i];
-    for (std::size_t entry = 0; entry < source.palette.size(); ++entry) {
-      if (gameOf[entry] < 0) continue;
-      const auto& colour = source.palette[entry];
-      entryErrors[entry] = static_cast<float>(PixelError(metric, PackRgb(colour[0], colour[1], colour[2]), gameOf[entry]));
+  std::array<int16_t, 256> entryGame;
+  entryGame.fill(-1);
+  std::array<float, 256> entryError{};
+  const auto errorOf = [&](std::size_t pixel) {
+    const int g = converted.colours[pixel];
+    if (!indexed) return static_cast<float>(PixelError(metric, SourceRgb(source, pixel), g));
+    const uint8_t entry = source.indices[pixel];
+    if (entryGame[entry] != g) {
+      entryGame[entry] = static_cast<int16_t>(g);
+      entryError[entry] = static_cast<float>(PixelError(metric, SourceRgb(source, pixel), g));
     }
-  }
+    return entryError[entry];
+  };
+  // A see-through pixel has no error: the game does not draw it.
   const std::vector<float> worst = WorstOfBlocks<float>(drawing, [&](std::size_t pixel) {
-    return indexed ? entryErrors[source.indices[pixel]]
-                   : static_cast<float>(PixelError(metric, SourceRgb(source, pixel), converted.colours[pixel]));
+    return converted.colours[pixel] == drawing.seeThrough ? 0.0f : errorOf(pixel);
   });
   const double top = ScaleTop(worst.empty() ? 0.0 : *std::max_element(worst.begin(), worst.end()), metric);
   const SheetLayout& layout = drawing.layout;
   const SheetPoint corner = layout.panels[kErrorPanel];
   for (uint32_t y = 0; y < layout.panelHeight; ++y) {
     for (uint32_t x = 0; x < layout.panelWidth; ++x) {
-      drawing.canvas.Put(corner.x + x, corner.y + y, HeatColour(worst[GridCell(layout, converted.width, x, y)] / top));
+      const SheetPoint spot = PictureSpot(layout, x, y);
+      const uint32_t sheetX = corner.x + x, sheetY = corner.y + y;
+      const bool unseen = converted.colours[std::size_t{spot.y} * converted.width + spot.x] == drawing.seeThrough;
+      drawing.canvas.Put(sheetX, sheetY,
+                         unseen ? Checker(sheetX, sheetY) : HeatColour(worst[GridCell(layout, converted.width, x, y)] / top));
     }
   }
   // The scale: a bar the width of the cell, 0 at its left end, the top at its right.
@@ -258,8 +266,11 @@ double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
 void DrawLeakPanel(const Drawing& drawing) {
   const ConvertedPicture& converted = *drawing.converted;
   const SheetLayout& layout = drawing.layout;
-  const std::vector<uint8_t> worst = WorstOfBlocks<uint8_t>(
-      drawing, [&](std::size_t pixel) { return static_cast<uint8_t>(LeakClass(converted.colours[pixel])); });
+  // A see-through pixel is no leak: the game does not draw it.
+  const std::vector<uint8_t> worst = WorstOfBlocks<uint8_t>(drawing, [&](std::size_t pixel) {
+    const int g = converted.colours[pixel];
+    return static_cast<uint8_t>(g == drawing.seeThrough ? 0 : LeakClass(g));
+  });
   const SheetPoint corner = layout.panels[kLeakPanel];
   for (uint32_t y = 0; y < layout.panelHeight; ++y) {
     for (uint32_t x = 0; x < layout.panelWidth; ++x) {
