@@ -446,7 +446,7 @@ std::string ConvertHelpText() {
       "\n"
       "Report: one line per picture on standard output,\n"
       "  INPUT  -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F\n"
-      "  shirt/pants S\n"
+      "  shirt/pants S  [preview SHEET]\n"
       "(all on one line), and the same as JSON with --report. Options not at\n"
       "their defaults add their fields: lump NAME (in a WAD), brightness N\n"
       "(auto), metric, dither, keep-exact, see-through P (pixels that became\n"
@@ -469,9 +469,9 @@ std::string ConvertHelpText() {
       "Exit status: 0 when every input converted; 1 when any was refused or\n"
       "failed (one line 'INPUT: reason' each on standard error; the others are\n"
       "still converted; a WAD file is then not written at all); 2 for a usage\n"
-      "error, an output folder that cannot be used, a --glow mask that cannot\n"
-      "be read or a WAD file that exists without --force, before any picture\n"
-      "is read.\n";
+      "error, an output or preview folder that cannot be used, a --glow mask\n"
+      "that cannot be read or a WAD file that exists without --force, before\n"
+      "any picture is read.\n";
   return text;
 }
 

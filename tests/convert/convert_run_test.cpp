@@ -385,7 +385,7 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
     }
   }
   if (!block.empty()) examples.push_back(block);
-  ASSERT_EQ(examples.size(), 11u) << "the section's examples";
+  ASSERT_EQ(examples.size(), 12u) << "the section's examples";
 
   TempFolder folder;
   mkdir(folder.Join("art").c_str(), 0777);
@@ -405,6 +405,7 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
   WriteFileBytes(folder.Join("{grate.bmp"), MakeBmpFile(MakePicture(32, 32, [](uint32_t x, uint32_t y) {
                    return (x / 4 + y / 4) % 2 == 0 ? 0xFFFF00FFu : 0xFF6A5A40u;
                  }), truecolour));
+  WriteFileBytes(folder.Join("SKIN.BMP"), MakeEightBitBmp(32, 24, 5));
   std::string bin = HUESMITH_CONVERT_PATH;
   bin = bin.substr(0, bin.find_last_of('/'));
   for (std::size_t i = 0; i < examples.size(); ++i) {
