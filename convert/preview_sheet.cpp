@@ -148,6 +148,17 @@ uint32_t SourceRgb(const Image& source, std::size_t pixel) {
   return PackRgb(rgba[0], rgba[1], rgba[2]);
 }
 
+// An error of the metric's own units (ColourError) in the units the sheet
+// shows.
+double ErrorInUnits(ColourMetric metric, double error) {
+  switch (metric) {
+    case ColourMetric::Sum: return error / 3;
+    case ColourMetric::Rgb: return std::sqrt(error);
+    case ColourMetric::Perceptual: return error * 100;
+  }
+  return error;
+}
+
 // The sheet being drawn, with what every panel reads.
 struct Drawing {
   const Image* source = nullptr;
@@ -155,47 +166,63 @@ struct Drawing {
   int seeThrough = -1;
   SheetLayout layout;
   Canvas canvas;
+  // For each column of a panel, the picture column it shows and the column
+  // of the grid of blocks (WorstOfBlocks) that holds it.
+  std::vector<uint32_t> pictureColumns;
+  std::vector<uint32_t> gridColumns;
+  uint32_t gridWidth = 0;
 };
+
+// Fills a panel row by row: colourOf(picture pixel, grid cell, sheet x,
+// sheet y) gives each sheet pixel's colour.
+template <typename ColourOf>
+void FillPanel(const Drawing& drawing, PreviewPanel panel, ColourOf colourOf) {
+  const SheetLayout& layout = drawing.layout;
+  const SheetPoint corner = layout.panels[panel];
+  const uint32_t pictureWidth = drawing.converted->width;
+  for (uint32_t y = 0; y < layout.panelHeight; ++y) {
+    const uint32_t pictureY = PictureSpot(layout, 0, y).y;
+    const std::size_t pictureRow = std::size_t{pictureY} * pictureWidth;
+    const std::size_t gridRow = std::size_t{pictureY / layout.reduction} * drawing.gridWidth;
+    const uint32_t sheetY = corner.y + y;
+    uint8_t* out = drawing.canvas.rgb->data() + (std::size_t{sheetY} * drawing.canvas.width + corner.x) * 3;
+    for (uint32_t x = 0; x < layout.panelWidth; ++x, out += 3) {
+      const Rgb colour = colourOf(pictureRow + drawing.pictureColumns[x], gridRow + drawing.gridColumns[x], corner.x + x, sheetY);
+      out[0] = colour[0];
+      out[1] = colour[1];
+      out[2] = colour[2];
+    }
+  }
+}
 
 // Fills a panel from the converted colours through a table of sheet colours.
 void DrawIndexedPanel(const Drawing& drawing, PreviewPanel panel, const std::array<Rgb, 256>& colours) {
-  const SheetLayout& layout = drawing.layout;
-  const SheetPoint corner = layout.panels[panel];
-  for (uint32_t y = 0; y < layout.panelHeight; ++y) {
-    for (uint32_t x = 0; x < layout.panelWidth; ++x) {
-      const SheetPoint spot = PictureSpot(layout, x, y);
-      const int g = drawing.converted->colours[std::size_t{spot.y} * drawing.converted->width + spot.x];
-      const uint32_t sheetX = corner.x + x, sheetY = corner.y + y;
-      drawing.canvas.Put(sheetX, sheetY, g == drawing.seeThrough ? Checker(sheetX, sheetY) : colours[static_cast<std::size_t>(g)]);
-    }
-  }
+  const uint8_t* converted = drawing.converted->colours.data();
+  const int seeThrough = drawing.seeThrough;
+  FillPanel(drawing, panel, [&](std::size_t pixel, std::size_t, uint32_t x, uint32_t y) {
+    const int g = converted[pixel];
+    return g == seeThrough ? Checker(x, y) : colours[static_cast<std::size_t>(g)];
+  });
 }
 
 void DrawSourcePanel(const Drawing& drawing) {
-  const SheetLayout& layout = drawing.layout;
-  const SheetPoint corner = layout.panels[kSourcePanel];
-  for (uint32_t y = 0; y < layout.panelHeight; ++y) {
-    for (uint32_t x = 0; x < layout.panelWidth; ++x) {
-      const SheetPoint spot = PictureSpot(layout, x, y);
-      const uint8_t* rgba = &drawing.source->rgba[4 * (std::size_t{spot.y} * drawing.source->width + spot.x)];
-      const uint32_t sheetX = corner.x + x, sheetY = corner.y + y;
-      const Rgb colour = {rgba[0], rgba[1], rgba[2]};
-      drawing.canvas.Put(sheetX, sheetY, rgba[3] == 255 ? colour : Blend(colour, Checker(sheetX, sheetY), rgba[3]));
-    }
-  }
+  const uint8_t* source = drawing.source->rgba.data();
+  FillPanel(drawing, kSourcePanel, [&](std::size_t pixel, std::size_t, uint32_t x, uint32_t y) {
+    const uint8_t* rgba = source + 4 * pixel;
+    const Rgb colour = {rgba[0], rgba[1], rgba[2]};
+    return rgba[3] == 255 ? colour : Blend(colour, Checker(x, y), rgba[3]);
+  });
 }
 
-// For every sheet pixel of a panel, the worst value of its picture pixels:
-// one picture pixel each when the picture is not reduced.
+// For every block of reduction x reduction picture pixels, the worst value
+// of its pixels: one picture pixel each when the picture is not reduced.
 template <typename Value, typename Measure>
 std::vector<Value> WorstOfBlocks(const Drawing& drawing, Measure measure) {
-  const SheetLayout& layout = drawing.layout;
   const uint32_t width = drawing.converted->width, height = drawing.converted->height;
-  const uint32_t r = layout.reduction;
-  const uint32_t gridWidth = (width + r - 1) / r, gridHeight = (height + r - 1) / r;
-  std::vector<Value> worst(std::size_t{gridWidth} * gridHeight, Value{});
+  const uint32_t r = drawing.layout.reduction;
+  std::vector<Value> worst(std::size_t{drawing.gridWidth} * ((height + r - 1) / r), Value{});
   for (uint32_t y = 0; y < height; ++y) {
-    Value* row = worst.data() + std::size_t{y / r} * gridWidth;
+    Value* row = worst.data() + std::size_t{y / r} * drawing.gridWidth;
     for (uint32_t x = 0; x < width; ++x) {
       const Value value = measure(std::size_t{y} * width + x);
       Value& cell = row[x / r];
@@ -205,17 +232,15 @@ std::vector<Value> WorstOfBlocks(const Drawing& drawing, Measure measure) {
   return worst;
 }
 
-// The grid cell a panel's sheet pixel reads from WorstOfBlocks.
-std::size_t GridCell(const SheetLayout& layout, uint32_t pictureWidth, uint32_t x, uint32_t y) {
-  const uint32_t r = layout.reduction;
-  const uint32_t gridWidth = (pictureWidth + r - 1) / r;
-  const SheetPoint spot = PictureSpot(layout, x, y);
-  return std::size_t{spot.y / r} * gridWidth + spot.x / r;
-}
-
 double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
   const Image& source = *drawing.source;
   const ConvertedPicture& converted = *drawing.converted;
+  std::array<MetricPoint, 256> gamePoints;
+  for (int g = 0; g < 256; ++g) gamePoints[static_cast<std::size_t>(g)] = PointOf(metric, GameRgb(g));
+  const auto measured = [&](std::size_t pixel, int g) {
+    return static_cast<float>(ErrorInUnits(metric, ColourError(metric, PointOf(metric, SourceRgb(source, pixel)),
+                                                                gamePoints[static_cast<std::size_t>(g)])));
+  };
   // A picture of palette entries has one error per entry and game colour:
   // each entry keeps the last one measured, which serves every pixel where
   // the conversion matches entries as wholes.
@@ -223,33 +248,26 @@ double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
   std::array<int16_t, 256> entryGame;
   entryGame.fill(-1);
   std::array<float, 256> entryError{};
-  const auto errorOf = [&](std::size_t pixel) {
+  // A see-through pixel has no error: the game does not draw it.
+  const std::vector<float> worst = WorstOfBlocks<float>(drawing, [&](std::size_t pixel) {
     const int g = converted.colours[pixel];
-    if (!indexed) return static_cast<float>(PixelError(metric, SourceRgb(source, pixel), g));
+    if (g == drawing.seeThrough) return 0.0f;
+    if (!indexed) return measured(pixel, g);
     const uint8_t entry = source.indices[pixel];
     if (entryGame[entry] != g) {
       entryGame[entry] = static_cast<int16_t>(g);
-      entryError[entry] = static_cast<float>(PixelError(metric, SourceRgb(source, pixel), g));
+      entryError[entry] = measured(pixel, g);
     }
     return entryError[entry];
-  };
-  // A see-through pixel has no error: the game does not draw it.
-  const std::vector<float> worst = WorstOfBlocks<float>(drawing, [&](std::size_t pixel) {
-    return converted.colours[pixel] == drawing.seeThrough ? 0.0f : errorOf(pixel);
   });
   const double top = ScaleTop(worst.empty() ? 0.0 : *std::max_element(worst.begin(), worst.end()), metric);
-  const SheetLayout& layout = drawing.layout;
-  const SheetPoint corner = layout.panels[kErrorPanel];
-  for (uint32_t y = 0; y < layout.panelHeight; ++y) {
-    for (uint32_t x = 0; x < layout.panelWidth; ++x) {
-      const SheetPoint spot = PictureSpot(layout, x, y);
-      const uint32_t sheetX = corner.x + x, sheetY = corner.y + y;
-      const bool unseen = converted.colours[std::size_t{spot.y} * converted.width + spot.x] == drawing.seeThrough;
-      drawing.canvas.Put(sheetX, sheetY,
-                         unseen ? Checker(sheetX, sheetY) : HeatColour(worst[GridCell(layout, converted.width, x, y)] / top));
-    }
-  }
+  const uint8_t* colours = converted.colours.data();
+  const int seeThrough = drawing.seeThrough;
+  FillPanel(drawing, kErrorPanel, [&](std::size_t pixel, std::size_t cell, uint32_t x, uint32_t y) {
+    return colours[pixel] == seeThrough ? Checker(x, y) : HeatColour(worst[cell] / top);
+  });
   // The scale: a bar the width of the cell, 0 at its left end, the top at its right.
+  const SheetLayout& layout = drawing.layout;
   const SheetPoint legend = layout.legends[kErrorPanel];
   for (uint32_t x = 0; x < layout.cellWidth; ++x) {
     const Rgb colour = HeatColour(static_cast<double>(x) / (layout.cellWidth - 1));
@@ -265,26 +283,22 @@ double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
 
 void DrawLeakPanel(const Drawing& drawing) {
   const ConvertedPicture& converted = *drawing.converted;
-  const SheetLayout& layout = drawing.layout;
+  const int seeThrough = drawing.seeThrough;
   // A see-through pixel is no leak: the game does not draw it.
   const std::vector<uint8_t> worst = WorstOfBlocks<uint8_t>(drawing, [&](std::size_t pixel) {
     const int g = converted.colours[pixel];
-    return static_cast<uint8_t>(g == drawing.seeThrough ? 0 : LeakClass(g));
+    return static_cast<uint8_t>(g == seeThrough ? 0 : LeakClass(g));
   });
-  const SheetPoint corner = layout.panels[kLeakPanel];
-  for (uint32_t y = 0; y < layout.panelHeight; ++y) {
-    for (uint32_t x = 0; x < layout.panelWidth; ++x) {
-      const SheetPoint spot = PictureSpot(layout, x, y);
-      const int g = converted.colours[std::size_t{spot.y} * converted.width + spot.x];
-      const uint32_t sheetX = corner.x + x, sheetY = corner.y + y;
-      const uint8_t leak = worst[GridCell(layout, converted.width, x, y)];
-      const Rgb colour = leak == 2 ? kFullbrightMark : leak == 1 ? kShirtPantsMark
-                         : g == drawing.seeThrough ? Checker(sheetX, sheetY) : LeakGrey(g);
-      drawing.canvas.Put(sheetX, sheetY, colour);
-    }
-  }
+  std::array<Rgb, 256> greys;
+  for (int g = 0; g < 256; ++g) greys[static_cast<std::size_t>(g)] = LeakGrey(g);
+  const uint8_t* colours = converted.colours.data();
+  FillPanel(drawing, kLeakPanel, [&](std::size_t pixel, std::size_t cell, uint32_t x, uint32_t y) {
+    const uint8_t leak = worst[cell];
+    const int g = colours[pixel];
+    return leak == 2 ? kFullbrightMark : leak == 1 ? kShirtPantsMark : g == seeThrough ? Checker(x, y) : greys[static_cast<std::size_t>(g)];
+  });
   // The key: a swatch of each mark with its count of pixels.
-  const SheetPoint legend = layout.legends[kLeakPanel];
+  const SheetPoint legend = drawing.layout.legends[kLeakPanel];
   uint32_t x = legend.x;
   const auto key = [&](const Rgb& mark, const std::string& text) {
     for (uint32_t dy = 0; dy < 8; ++dy) {
@@ -295,6 +309,16 @@ void DrawLeakPanel(const Drawing& drawing) {
   };
   key(kFullbrightMark, "fullbright " + std::to_string(converted.figures.fullbrightPixels));
   key(kShirtPantsMark, "shirt/pants " + std::to_string(converted.figures.shirtPantsPixels));
+}
+
+// The game's light at each level the sheet shows, made once.
+const std::array<LightMap, kLightQuarters.size()>& LightMaps() {
+  static const std::array<LightMap, kLightQuarters.size()> maps = [] {
+    std::array<LightMap, kLightQuarters.size()> made;
+    for (std::size_t level = 0; level < made.size(); ++level) made[level] = LightMapAt(kLightQuarters[level]);
+    return made;
+  }();
+  return maps;
 }
 
 }  // namespace
@@ -331,25 +355,24 @@ SheetPoint PictureSpot(const SheetLayout& layout, uint32_t x, uint32_t y) {
 }
 
 std::array<uint8_t, 3> HeatColour(double fraction) {
-  constexpr std::array<Rgb, 5> kStops = {{{0, 0, 0}, {87, 16, 110}, {188, 55, 84}, {249, 142, 9}, {252, 255, 164}}};
-  const double position = std::clamp(fraction, 0.0, 1.0) * (kStops.size() - 1);
-  const std::size_t low = std::min(static_cast<std::size_t>(position), kStops.size() - 2);
-  const double within = position - static_cast<double>(low);
-  Rgb colour;
-  for (std::size_t k = 0; k < 3; ++k) {
-    colour[k] = static_cast<uint8_t>(std::lround(kStops[low][k] + (kStops[low + 1][k] - kStops[low][k]) * within));
-  }
-  return colour;
+  static const std::array<Rgb, kHeatSteps + 1> table = [] {
+    constexpr std::array<Rgb, 5> kStops = {{{0, 0, 0}, {87, 16, 110}, {188, 55, 84}, {249, 142, 9}, {252, 255, 164}}};
+    std::array<Rgb, kHeatSteps + 1> made;
+    for (std::size_t step = 0; step <= kHeatSteps; ++step) {
+      const double position = static_cast<double>(step) * (kStops.size() - 1) / kHeatSteps;
+      const std::size_t low = std::min(static_cast<std::size_t>(position), kStops.size() - 2);
+      const double within = position - static_cast<double>(low);
+      for (std::size_t k = 0; k < 3; ++k) {
+        made[step][k] = static_cast<uint8_t>(std::lround(kStops[low][k] + (kStops[low + 1][k] - kStops[low][k]) * within));
+      }
+    }
+    return made;
+  }();
+  return table[static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * kHeatSteps + 0.5)];
 }
 
 double PixelError(ColourMetric metric, uint32_t sourceRgb, int game) {
-  const double error = ColourError(metric, PointOf(metric, sourceRgb), PointOf(metric, GameRgb(game)));
-  switch (metric) {
-    case ColourMetric::Sum: return error / 3;
-    case ColourMetric::Rgb: return std::sqrt(error);
-    case ColourMetric::Perceptual: return error * 100;
-  }
-  return error;
+  return ErrorInUnits(metric, ColourError(metric, PointOf(metric, sourceRgb), PointOf(metric, GameRgb(game))));
 }
 
 PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& converted, ColourMetric metric,
@@ -362,8 +385,15 @@ PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& conve
   drawing.seeThrough = seeThrough;
   drawing.layout = sheet.layout = LayoutSheet(converted.width, converted.height);
   sheet.rgb.resize(std::size_t{sheet.layout.width} * sheet.layout.height * 3);
-  for (std::size_t i = 0; i < sheet.rgb.size(); i += 3) std::copy(kBackground.begin(), kBackground.end(), &sheet.rgb[i]);
+  static_assert(kBackground[0] == kBackground[1] && kBackground[1] == kBackground[2], "a grey fills byte by byte");
+  std::fill(sheet.rgb.begin(), sheet.rgb.end(), kBackground[0]);
   drawing.canvas = {sheet.layout.width, sheet.layout.height, &sheet.rgb};
+  const uint32_t reduction = sheet.layout.reduction;
+  drawing.gridWidth = (converted.width + reduction - 1) / reduction;
+  for (uint32_t x = 0; x < sheet.layout.panelWidth; ++x) {
+    drawing.pictureColumns.push_back(PictureSpot(sheet.layout, x, 0).x);
+    drawing.gridColumns.push_back(drawing.pictureColumns.back() / reduction);
+  }
 
   std::array<Rgb, 256> game;
   for (int g = 0; g < 256; ++g) game[static_cast<std::size_t>(g)] = GameColour(g);
@@ -377,7 +407,7 @@ PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& conve
   DrawLeakPanel(drawing);
   for (std::size_t level = 0; level < kLightQuarters.size(); ++level) {
     const int quarters = kLightQuarters[level];
-    const LightMap map = LightMapAt(quarters);
+    const LightMap& map = LightMaps()[level];
     std::array<Rgb, 256> lit;
     for (std::size_t g = 0; g < 256; ++g) lit[g] = game[map[g]];
     const auto panel = static_cast<PreviewPanel>(kLightFullPanel + level);

@@ -5,6 +5,7 @@
 // one-line caption in the program's own 8x8 font. Pure.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,7 +83,8 @@ std::string EncodePreviewSheet(const Image& source, const ConvertedPicture& conv
                                std::vector<uint8_t>& png, int seeThrough = -1);
 
 // The heat map's colour of an error at fraction 0..1 of the scale: black,
-// purple, red, orange, pale yellow.
+// purple, red, orange, pale yellow, in kHeatSteps even steps (the nearest).
+constexpr std::size_t kHeatSteps = 1024;
 std::array<uint8_t, 3> HeatColour(double fraction);
 // The error of one pixel as the sheet measures it.
 double PixelError(ColourMetric metric, uint32_t sourceRgb, int game);

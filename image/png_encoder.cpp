@@ -65,9 +65,11 @@ bool WritePng(PngWriting& writing, const PngPicture& picture) {
   }
   png_set_write_fn(png, &writing, OnPngWrite, OnPngFlush);
   if (picture.compression == PngCompression::Fast) {
-    // zlib's quickest level; the row filters stay libpng's choice, which
-    // keeps the file small for little time.
+    // zlib's quickest level, and one row filter instead of libpng's trial of
+    // all five on every row, which costs as much as the compression: "up"
+    // turns the rows an enlarged picture repeats into zeros.
     png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   }
   const int colourType = picture.colours != nullptr ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB;
   png_set_IHDR(png, info, picture.width, picture.height, 8, colourType, PNG_INTERLACE_NONE,
