@@ -125,7 +125,10 @@ std::string PathIn(const std::string& folder, const std::string& name) {
 
 std::string OutputPath(const ConvertOptions& options, const std::string& name) { return PathIn(options.outputFolder, name); }
 
+// A refused picture keeps no file that has no name yet.
 void Refuse(Slot& slot, std::string problem) {
+  DiscardWholeFile(slot.file);
+  DiscardWholeFile(slot.previewFile);
   slot.kind = OutcomeKind::Refused;
   slot.report.converted = false;
   slot.report.problem = std::move(problem);
@@ -229,8 +232,6 @@ void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
     slot.kind = writeProblem.empty() ? OutcomeKind::Ready : OutcomeKind::WriteFailed;
     if (!writeProblem.empty()) slot.report.problem = writeProblem;
   } catch (const std::bad_alloc&) {
-    DiscardWholeFile(slot.file);
-    DiscardWholeFile(slot.previewFile);
     Refuse(slot, "not enough memory to convert the picture");
   }
 }
@@ -273,7 +274,6 @@ void NameInOrder(Batch& batch) {
       if (batch.preview.fd < 0) continue;
       const std::string problem = ChooseName(batch, batch.preview, input, slot.previewName);
       if (!problem.empty()) {
-        DiscardWholeFile(slot.previewFile);
         Refuse(slot, problem);
         continue;
       }
@@ -284,7 +284,6 @@ void NameInOrder(Batch& batch) {
     if (slot.kind == OutcomeKind::WriteFailed) {
       std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch.output, input);
       if (name.empty()) name = VersionNamesFor(input, batch.options->format).front();
-      DiscardWholeFile(slot.previewFile);
       Refuse(slot, "could not write " + OutputPath(*batch.options, name) + ": " + slot.report.problem);
       continue;
     }
@@ -292,8 +291,6 @@ void NameInOrder(Batch& batch) {
     std::string problem = ChooseName(batch, batch.output, input, name);
     if (problem.empty() && batch.preview.fd >= 0) problem = ChooseName(batch, batch.preview, input, slot.previewName);
     if (!problem.empty()) {
-      DiscardWholeFile(slot.file);
-      DiscardWholeFile(slot.previewFile);
       Refuse(slot, problem);
       continue;
     }
@@ -345,7 +342,6 @@ void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
     if (problem.empty()) slot.report.output = OutputPath(*batch.options, slot.name);
   }
   if (!problem.empty()) {
-    DiscardWholeFile(slot.file);
     Refuse(slot, problem);
   }
   slot.stage = Stage::Done;
