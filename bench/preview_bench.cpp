@@ -24,11 +24,18 @@ void SetLabel(benchmark::State& state) {
   state.SetLabel(picture == 0 ? "photo-like 256x256" : picture == 1 ? "gradient 256x256" : "TILE.BMP 64x64 8-bit");
 }
 
+// The editor's conversion with the texture rows.
+ConversionSettings TextureSettings() {
+  ConversionSettings settings;
+  settings.allowed = TextureRows();
+  return settings;
+}
+
 void BM_ConvertPicture(benchmark::State& state) {
-  const Image& picture = BenchPicture(static_cast<int>(state.range(0)));
+  Image picture = BenchPicture(static_cast<int>(state.range(0)));
   std::vector<uint8_t> file;
   for (auto _ : state) {
-    const ConvertedPicture converted = ConvertImage(picture, TextureRows(), 0);
+    const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
     EncodeOutput(converted, OutputFormat::Bmp, file);
     benchmark::DoNotOptimize(file.data());
   }
@@ -37,8 +44,8 @@ void BM_ConvertPicture(benchmark::State& state) {
 BENCHMARK(BM_ConvertPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_PreviewSheet(benchmark::State& state) {
-  const Image& picture = BenchPicture(static_cast<int>(state.range(0)));
-  const ConvertedPicture converted = ConvertImage(picture, TextureRows(), 0);
+  Image picture = BenchPicture(static_cast<int>(state.range(0)));
+  const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
   std::vector<uint8_t> png;
   for (auto _ : state) {
     EncodePreviewSheet(picture, converted, ColourMetric::Sum, png);
@@ -50,8 +57,8 @@ BENCHMARK(BM_PreviewSheet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 
 // The sheet's drawing alone, without the PNG.
 void BM_PreviewSheetDrawing(benchmark::State& state) {
-  const Image& picture = BenchPicture(static_cast<int>(state.range(0)));
-  const ConvertedPicture converted = ConvertImage(picture, TextureRows(), 0);
+  Image picture = BenchPicture(static_cast<int>(state.range(0)));
+  const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
   for (auto _ : state) {
     const PreviewSheet sheet = DrawPreviewSheet(picture, converted, ColourMetric::Sum);
     benchmark::DoNotOptimize(sheet.rgb.data());

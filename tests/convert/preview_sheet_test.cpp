@@ -3,7 +3,7 @@
 // colours, the leaks marked exactly where they are, the game's light as the
 // light table maps the converted colours); the sheet's width for any size;
 // see-through pixels; the error's heat map; and --preview run as a user runs
-// it, never overwriting a sheet.
+// it, never overwriting a sheet, with the colour options and for a WAD file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include "palette/light_table.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
+#include "tests/quake/quake_test_support.h"
 
 namespace {
 
@@ -44,11 +45,13 @@ Image ReadSample(const std::string& name) {
 }
 
 // Every row allowed, so that the samples' skin has pixels in the fullbright
-// and the shirt and pants rows.
-ConvertedPicture ConvertWithEveryRow(const Image& image) {
+// and the shirt and pants rows; otherwise the editor's conversion.
+ConvertedPicture ConvertWithEveryRow(Image& image) {
   RowFlags rows{};
   rows.fill(1);
-  return ConvertImage(image, AllowedByRows(rows), 0);
+  ConversionSettings settings;
+  settings.allowed = AllowedByRows(rows);
+  return ConvertPicture(image, {}, settings);
 }
 
 // Calls check(x, y, picture x, picture y) for every sheet pixel of a panel.
@@ -84,7 +87,7 @@ TEST(PreviewSheet, EachSampleShowsEveryPanelWhereTheGridPutsIt) {
   uint64_t fullbrights = 0, shirtPants = 0;
   for (const char* name : kSamples) {
     SCOPED_TRACE(name);
-    const Image source = ReadSample(name);
+    Image source = ReadSample(name);
     const ConvertedPicture converted = ConvertWithEveryRow(source);
     const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Sum);
     const SheetLayout& layout = sheet.layout;
@@ -291,7 +294,7 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
   EXPECT_NE(ReadFileText(folder.Join("r.json")).find("\"preview\": \"sheets/SKIN_1.PNG\""), std::string::npos);
   EXPECT_EQ(ReadFileText(folder.Join("sheets/skin_0.png")), "keep");
   EXPECT_EQ(FolderNames(folder.Join("sheets")), (std::vector<std::string>{"SKIN_1.PNG", "TILE_0.PNG", "skin_0.png"}));
-  const Image source = ReadSample("SKIN.BMP");
+  Image source = ReadSample("SKIN.BMP");
   EXPECT_TRUE(SameRgb(DecodedSheet(folder.Join("sheets/SKIN_1.PNG")),
                       DrawPreviewSheet(source, ConvertWithEveryRow(source), ColourMetric::Sum)));
 
@@ -307,6 +310,45 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
   EXPECT_EQ(blocked.status, 2);
   EXPECT_EQ(blocked.errors, "huesmith-convert: preview folder plain/sheets: Not a directory\n");
   EXPECT_TRUE(FolderNames(folder.Join("out2")).empty());
+}
+
+// With --transparent and another metric the sheet shows what that
+// conversion made: the see-through pixels on the checkerboard, the error in
+// the metric; each texture of a WAD file gets its sheet.
+TEST(PreviewSheet, PreviewFollowsTheColourOptionsAndTheWad) {
+  TempFolder folder;
+  // A 32x16 picture whose left half is transparent.
+  const Image grate = MakePicture(32, 16, [](uint32_t x, uint32_t y) -> uint32_t {
+    return x < 16 ? 0x00FFFFFF : 0xFF000000 | ((x * 8) << 16) | ((y * 16) << 8) | 0x40;
+  });
+  WriteFileBytes(folder.Join("grate.png"), MakePngFile(grate));
+  const RunResult run = RunConvert(folder.path, {"--transparent", "--metric", "rgb", "-o", "out", "--preview", "sheets", "grate.png"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.output.find("preview sheets/GRATE_0.PNG\n"), std::string::npos) << run.output;
+  Image source = grate;
+  ConversionSettings settings;
+  settings.allowed = AllowedByRows(RowFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0});
+  settings.metric = ColourMetric::Rgb;
+  settings.seeThrough = true;
+  const ConvertedPicture converted = ConvertPicture(source, {}, settings);
+  ASSERT_EQ(converted.figures.seeThroughPixels, 16u * 16u);
+  const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Rgb, 255);
+  EXPECT_EQ(sheet.captions[kErrorPanel], "error: RGB distance");
+  EXPECT_TRUE(SameRgb(DecodedSheet(folder.Join("sheets/GRATE_0.PNG")), sheet));
+  // The left half, see-through, shows the checkerboard's greys in the light panels too.
+  const SheetPoint dark = sheet.layout.panels[kLightFullPanel + 3];
+  const Rgb shown = SheetPixel(sheet, dark.x, dark.y);
+  EXPECT_TRUE(shown[0] == shown[1] && shown[1] == shown[2] && shown[0] > 90) << int{shown[0]};
+
+  // A WAD file: no file per texture, but a sheet per texture.
+  mkdir(folder.Join("art").c_str(), 0777);
+  WriteFileBytes(folder.Join("art/wall.png"), MakePngFile(MakePhotoLike(32, 16, 1)));
+  WriteFileBytes(folder.Join("art/floor.png"), MakePngFile(MakePhotoLike(16, 16, 2)));
+  const RunResult wad = RunConvert(folder.path, {"--format", "wad", "-o", "maps/art.wad", "--preview", "maps", "art"});
+  ASSERT_EQ(wad.status, 0) << wad.errors;
+  EXPECT_NE(wad.output.find("preview maps/FLOOR_0.PNG\n"), std::string::npos) << wad.output;
+  EXPECT_NE(wad.output.find("preview maps/WALL_0.PNG\n"), std::string::npos) << wad.output;
+  EXPECT_EQ(FolderNames(folder.Join("maps")), (std::vector<std::string>{"FLOOR_0.PNG", "WALL_0.PNG", "art.wad"}));
 }
 
 }  // namespace
