@@ -13,6 +13,7 @@
 #include "bench/bench_pictures.h"
 #include "image/image.h"
 #include "palette/auto_brightness.h"
+#include "palette/colour_table.h"
 #include "palette/dither.h"
 #include "palette/nearest_colour.h"
 #include "quake/mip_levels.h"
@@ -101,6 +102,43 @@ BENCHMARK(BM_FloydSteinbergPerceptual)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderedSum)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderedRgb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OrderedPerceptual)->Unit(benchmark::kMicrosecond);
+
+// The two parts of BM_MatchPictureSum apart: the picture's keys made and
+// numbered (each distinct colour once), and the search of its distinct
+// colours, below which no whole match can go.
+void BM_PictureDistinctKeys(benchmark::State& state) {
+  const Image& image = PhotoLikePicture();
+  std::vector<uint32_t> keys(std::size_t{kBenchSide} * kBenchSide), distinct;
+  KeyNumbering numbering;
+  for (auto _ : state) {
+    for (std::size_t p = 0; p < keys.size(); ++p) {
+      keys[p] = PackRgb(image.rgba[4 * p], image.rgba[4 * p + 1], image.rgba[4 * p + 2]);
+    }
+    NumberDistinctKeys(keys, distinct, numbering);
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.counters["distinct"] = static_cast<double>(distinct.size());
+  state.SetItemsProcessed(state.iterations() * kBenchSide * kBenchSide);
+}
+BENCHMARK(BM_PictureDistinctKeys)->Unit(benchmark::kMicrosecond);
+
+void BM_PictureNearestSum(benchmark::State& state) {
+  const Image& image = PhotoLikePicture();
+  std::vector<uint32_t> keys(std::size_t{kBenchSide} * kBenchSide), distinct;
+  for (std::size_t p = 0; p < keys.size(); ++p) {
+    keys[p] = PackRgb(image.rgba[4 * p], image.rgba[4 * p + 1], image.rgba[4 * p + 2]);
+  }
+  KeyNumbering numbering;
+  NumberDistinctKeys(keys, distinct, numbering);
+  std::vector<uint8_t> nearest(distinct.size());
+  for (auto _ : state) {
+    const GameCandidates candidates = PrepareCandidates(TextureRows(), ColourMetric::Sum, EnginePath::Automatic);
+    NearestColours(candidates, 15, distinct, nearest);
+    benchmark::DoNotOptimize(nearest.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(distinct.size()));
+}
+BENCHMARK(BM_PictureNearestSum)->Unit(benchmark::kMicrosecond);
 
 void BM_MipLevels(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,6 +1,9 @@
-// The distinct colours of a picture, in a hash table with linear probing.
+// The distinct colours of a picture: a hash table with linear probing, and
+// a list numbered by sorting its keys into buckets.
 #include "palette/colour_table.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
 
 namespace {
@@ -105,4 +108,72 @@ void NumbersOfColours(const ColourTable& table, std::span<const uint32_t> keys, 
     ReadAhead(table, keys, i);
     numbers[i] = NumberOfColour(table, keys[i]);
   }
+}
+
+namespace {
+
+// A key's bucket is its high bits; within a bucket its low bits tell it
+// apart, so a table of 2^13 places, small enough for the processor's nearest
+// cache, holds each key of a bucket in a place of its own.
+constexpr int kLowKeyBits = 13;
+constexpr uint32_t kLowKeyPlaces = 1u << kLowKeyBits;
+constexpr uint32_t kKeyBuckets = kListKeyLimit >> kLowKeyBits;
+// A key moved into its bucket is its low bits above its place in the list;
+// a place of the table the bucket that last filled it above the number.
+constexpr int kListPlaceBits = 32 - kLowKeyBits;
+constexpr uint32_t kListPlaceMask = (1u << kListPlaceBits) - 1;
+static_assert(kMaxListKeys == std::size_t{1} << kListPlaceBits);
+static_assert(kKeyBuckets < (1u << (32 - kListPlaceBits)));
+// Left-out keys go into one more bucket after the others.
+uint32_t BucketOf(uint32_t key) { return std::min(key >> kLowKeyBits, kKeyBuckets); }
+
+}  // namespace
+
+// Three passes: the keys counted by bucket; each key's low bits and its
+// place in the list moved into its bucket; the buckets taken in turn, each
+// key numbered by the table of low bits, whose places remember the bucket
+// that last filled them, and the number written back where the key stood.
+// Nothing branches on the keys, so noisy pictures cost no more than flat ones.
+void NumberDistinctKeys(std::span<uint32_t> keys, std::vector<uint32_t>& distinct, KeyNumbering& scratch) {
+  assert(keys.size() <= kMaxListKeys);
+  std::vector<uint32_t>& ends = scratch.bucketEnds;
+  ends.assign(kKeyBuckets + 1, 0);
+  for (const uint32_t key : keys) {
+    assert(key < kListKeyLimit || key == kNoColourKey);
+    ++ends[BucketOf(key)];
+  }
+  // Each bucket's start, raised to its end as its keys move in.
+  uint32_t start = 0;
+  for (uint32_t& end : ends) {
+    const uint32_t size = end;
+    end = start;
+    start += size;
+  }
+  scratch.moved.resize(keys.size());
+  uint32_t* const moved = scratch.moved.data();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const uint32_t key = keys[i];
+    moved[ends[BucketOf(key)]++] = (key & (kLowKeyPlaces - 1)) << kListPlaceBits | static_cast<uint32_t>(i);
+  }
+
+  std::array<uint32_t, kLowKeyPlaces> places;
+  places.fill(kKeyBuckets << kListPlaceBits);  // no bucket
+  distinct.resize(ends[kKeyBuckets - 1]);
+  uint32_t next = 0;
+  uint32_t s = 0;
+  for (uint32_t bucket = 0; bucket < kKeyBuckets; ++bucket) {
+    const uint32_t stamp = bucket << kListPlaceBits;
+    for (const uint32_t end = ends[bucket]; s < end; ++s) {
+      const uint32_t entry = moved[s];
+      const uint32_t low = entry >> kListPlaceBits;
+      const uint32_t held = places[low];
+      const bool fresh = (held & ~kListPlaceMask) != stamp;
+      const uint32_t number = fresh ? next : held & kListPlaceMask;
+      places[low] = stamp | number;
+      distinct[next] = bucket << kLowKeyBits | low;  // kept only when fresh: the next one writes over it
+      next += fresh ? 1 : 0;
+      keys[entry & kListPlaceMask] = number;
+    }
+  }
+  distinct.resize(next);
 }

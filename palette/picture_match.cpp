@@ -1,6 +1,7 @@
 // A whole picture converted to game colours without dithering.
 #include "palette/picture_match.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "palette/nearest_colour.h"
@@ -120,6 +121,51 @@ PictureColours CollectColours(const SourcePixels& source, const ColourChoice& ch
   return colours;
 }
 
+namespace {
+
+// Pixels matched a band of rows at a time: the band's keys (then their
+// numbers) and the numbering's work take 8 bytes a pixel, so a band of at
+// most this many pixels bounds the memory that large pictures need.
+constexpr std::size_t kBandPixels = std::size_t{1} << 19;
+static_assert(kBandPixels <= kMaxListKeys);
+
+// The key of each of the band's pixels that is matched, kNoColourKey for
+// every other; the index of those goes into indices.
+void BandKeys(const SourcePixels& source, const ColourChoice& choice, const std::array<ExactColours, 2>& exact,
+              std::size_t first, std::span<uint32_t> keys, std::span<uint8_t> indices) {
+  if (!choice.seeThrough && !choice.keepExact && source.glow.empty()) {
+    // Every pixel an ordinary one, matched by its colour.
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = RgbAt(source, first + i);
+    return;
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::size_t pixel = first + i;
+    const PixelKind kind = KindOf(source, choice, pixel);
+    const int index = FixedIndex(exact, source, choice, pixel, kind);
+    if (index < 0) {
+      keys[i] = ColourKey(source, pixel, kind);
+    } else {
+      keys[i] = kNoColourKey;
+      indices[pixel] = static_cast<uint8_t>(index);
+    }
+  }
+}
+
+// The game colour of each of the band's pixels from its colour's number;
+// pixels left out (kNoColourKey, when some may be) already hold theirs.
+void WriteBandIndices(std::span<const uint32_t> numbers, std::span<const uint8_t> matched, bool someLeftOut,
+                      std::span<uint8_t> indices) {
+  if (!someLeftOut) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) indices[i] = matched[numbers[i]];
+    return;
+  }
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (numbers[i] != kNoColourKey) indices[i] = matched[numbers[i]];
+  }
+}
+
+}  // namespace
+
 std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, EnginePath path) {
   const std::size_t count = PixelCount(source);
   std::array<ExactColours, 2> exact;
@@ -129,41 +175,72 @@ std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice
     candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
   }
 
-  // One pass, a row at a time: the row's keys are numbered, the colours seen
-  // for the first time are matched (each distinct colour once, in batches, by
-  // the candidates of its kind), and the row's indices are written.
-  ColourTable table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
-  std::vector<uint8_t> matched;
+  // A band at a time: the band's keys are numbered, the distinct colours not
+  // seen in an earlier band are matched (each once, all of a kind in one
+  // search), and the band's indices are written. The colours of earlier
+  // bands are kept in a table, needed only when there is more than one band.
   std::vector<uint8_t> indices(count);
-  std::vector<uint32_t> keys, columns, numbers;
+  const std::size_t bandRows = std::max<std::size_t>(1, kBandPixels / std::max<uint32_t>(source.width, 1));
+  const bool oneBand = bandRows >= source.height;
+  ColourTable earlier = MakeColourTable(oneBand ? 0 : kFirstColourGuess);
+  std::vector<uint8_t> matched;  // game colour of each colour of the table
+  std::vector<uint32_t> keys, distinct, earlierNumbers;
+  KeyNumbering numbering;
+  std::vector<uint8_t> bandMatched;  // game colour of each distinct colour of the band
   std::array<std::vector<uint32_t>, 2> newColours, newNumbers;
   std::vector<uint8_t> nearest;
-  for (uint32_t y = 0; y < source.height; ++y) {
-    RowKeys(source, choice, exact, y, keys, columns, indices);
-    numbers.resize(keys.size());
-    CountColours(table, keys, numbers);
-    const std::size_t known = matched.size();
-    matched.resize(table.colours.size());
+  for (std::size_t y = 0; y < source.height; y += bandRows) {
+    const std::size_t first = y * source.width;
+    const std::size_t pixels = std::min<std::size_t>(bandRows, source.height - y) * source.width;
+    assert(pixels <= kMaxListKeys);
+    keys.resize(pixels);
+    BandKeys(source, choice, exact, first, keys, indices);
+    NumberDistinctKeys(keys, distinct, numbering);
+    bandMatched.resize(distinct.size());
+    if (oneBand && !choice.keepExact && source.glow.empty()) {
+      // Every distinct colour new and ordinary: one search of them all.
+      NearestColours(candidates[kOrdinaryPixel], choice.brightness, distinct, bandMatched);
+      WriteBandIndices(keys, bandMatched, choice.seeThrough, std::span(indices).subspan(first, pixels));
+      continue;
+    }
+
+    // Colours new to the picture: each of the band's, or those that the
+    // table has not met; bandMatched is filled for them now, for the others below.
+    std::size_t known = 0;
+    if (!oneBand) {
+      known = matched.size();
+      earlierNumbers.resize(distinct.size());
+      CountColours(earlier, distinct, earlierNumbers);
+      matched.resize(earlier.colours.size());
+    }
     for (auto& list : newColours) list.clear();
     for (auto& list : newNumbers) list.clear();
-    for (std::size_t n = known; n < table.colours.size(); ++n) {
-      const uint32_t key = table.colours[n];
-      const int16_t kept = choice.keepExact ? KeptKey(exact, key) : int16_t{-1};
-      if (kept >= 0) {
-        matched[n] = static_cast<uint8_t>(kept);
+    for (std::size_t n = 0; n < distinct.size(); ++n) {
+      if (!oneBand && earlierNumbers[n] < known) {
+        bandMatched[n] = matched[earlierNumbers[n]];
         continue;
       }
-      const int kind = (key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel;
-      newColours[kind].push_back(key & ~kGlowKeyBit);
-      newNumbers[kind].push_back(static_cast<uint32_t>(n));
+      const uint32_t key = distinct[n];
+      const int16_t kept = choice.keepExact ? KeptKey(exact, key) : int16_t{-1};
+      if (kept >= 0) {
+        bandMatched[n] = static_cast<uint8_t>(kept);
+      } else {
+        const int kind = (key & kGlowKeyBit) != 0 ? kGlowPixel : kOrdinaryPixel;
+        newColours[kind].push_back(key & ~kGlowKeyBit);
+        newNumbers[kind].push_back(static_cast<uint32_t>(n));
+      }
     }
     for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
       nearest.resize(newColours[kind].size());
       NearestColours(candidates[kind], choice.brightness, newColours[kind], nearest);
-      for (std::size_t j = 0; j < nearest.size(); ++j) matched[newNumbers[kind][j]] = nearest[j];
+      for (std::size_t j = 0; j < nearest.size(); ++j) bandMatched[newNumbers[kind][j]] = nearest[j];
     }
-    const std::size_t rowStart = std::size_t{y} * source.width;
-    for (std::size_t i = 0; i < keys.size(); ++i) indices[rowStart + columns[i]] = matched[numbers[i]];
+    if (!oneBand) {
+      for (std::size_t n = 0; n < distinct.size(); ++n) {
+        if (earlierNumbers[n] >= known) matched[earlierNumbers[n]] = bandMatched[n];
+      }
+    }
+    WriteBandIndices(keys, bandMatched, true, std::span(indices).subspan(first, pixels));
   }
   return indices;
 }

@@ -1,11 +1,15 @@
 // Whole pictures matched without dithering: each pixel as the literal
-// nearest colour of its kind, keep-exact on indexed and truecolour sources,
-// see-through pixels and index 255, glow pixels, and the mean error.
+// nearest colour of its kind, in pictures of one band and of many,
+// keep-exact on indexed and truecolour sources, see-through pixels and index
+// 255, glow pixels, and the mean error; and the numbering of the distinct
+// colours.
 #include "palette/picture_match.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <random>
 #include <vector>
 
@@ -54,6 +58,66 @@ TEST(PictureMatch, EveryPixelIsTheLiteralNearestColourOfItsKind) {
       const ColourFlags& allowed = glow[p] != 0 ? choice.glowAllowed : choice.allowed;
       ASSERT_EQ(indices[p], LiteralNearest(allowed, metric, -25, PackRgb(at[0], at[1], at[2])))
           << MetricName(metric) << " pixel " << p;
+    }
+  }
+}
+
+TEST(PictureMatch, PicturesOfManyBandsMatchEachColourAlikeWhereverItStands) {
+  // More pixels than one band holds, drawing on one pool of colours, so that
+  // most colours of each band were met in an earlier one; glow on every
+  // fifth pixel, see-through on every seventh.
+  std::mt19937 random(11);
+  std::vector<uint32_t> pool(3000);
+  for (uint32_t& colour : pool) colour = random() & 0xFFFFFF;
+  const Image picture = MakePicture(1100, 500, [&](uint32_t x, uint32_t) {
+    return (x % 7 == 3 ? 0x10000000u : 0xFF000000u) | pool[random() % pool.size()];
+  });
+  std::vector<uint8_t> glow(picture.rgba.size() / 4);
+  for (std::size_t p = 0; p < glow.size(); ++p) glow[p] = p % 5 == 0;
+  ColourChoice choice;
+  choice.brightness = 35;
+  choice.allowed = RowsAllowed({0, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13});
+  choice.glowAllowed = RowsAllowed({14, 15});
+  choice.seeThrough = true;
+  const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture, glow), choice);
+  std::map<uint32_t, int> literal;  // by key: colour, and the glow bit
+  for (std::size_t p = 0; p < indices.size(); ++p) {
+    const uint8_t* at = picture.rgba.data() + 4 * p;
+    if (at[3] < kOpaqueAlpha) {
+      ASSERT_EQ(indices[p], 255) << "pixel " << p;
+      continue;
+    }
+    const uint32_t rgb = PackRgb(at[0], at[1], at[2]);
+    const PixelKind kind = glow[p] != 0 ? kGlowPixel : kOrdinaryPixel;
+    const auto [place, fresh] = literal.try_emplace(rgb | (kind == kGlowPixel ? kGlowKeyBit : 0), 0);
+    if (fresh) place->second = LiteralNearest(AllowedFor(choice, kind), ColourMetric::Sum, 35, rgb);
+    ASSERT_EQ(indices[p], place->second) << "pixel " << p;
+  }
+}
+
+TEST(DistinctKeys, EachKeyBecomesTheNumberOfItsOneEntryAndLeftOutKeysStay) {
+  // Keys that share their low bits, their high bits, the largest and the
+  // smallest key, many repeats and left-out keys among them; and no keys.
+  std::mt19937 random(5);
+  std::vector<uint32_t> pool = {0, 1, kListKeyLimit - 1, 0x1FFF, 0x2000, 0x3FFF, 0x123456, 0x1123456, 0xFFFFFF};
+  for (int i = 0; i < 500; ++i) pool.push_back(random() % kListKeyLimit);
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{70000}}) {
+    std::vector<uint32_t> keys(count);
+    for (uint32_t& key : keys) key = random() % 9 == 0 ? kNoColourKey : pool[random() % pool.size()];
+    std::vector<uint32_t> numbers = keys, distinct;
+    KeyNumbering scratch;
+    NumberDistinctKeys(numbers, distinct, scratch);
+    std::set<uint32_t> expected(keys.begin(), keys.end());
+    expected.erase(kNoColourKey);
+    EXPECT_EQ(std::set<uint32_t>(distinct.begin(), distinct.end()), expected);
+    EXPECT_EQ(distinct.size(), expected.size()) << "each key once";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keys[i] == kNoColourKey) {
+        ASSERT_EQ(numbers[i], kNoColourKey);
+      } else {
+        ASSERT_LT(numbers[i], distinct.size());
+        ASSERT_EQ(distinct[numbers[i]], keys[i]) << "key " << i;
+      }
     }
   }
 }
