@@ -1,8 +1,9 @@
 // The batch: worker threads take the inputs in order and read, decode,
 // convert, encode and write each one into a file without a name. The names
 // are then chosen strictly in input order, the files linked in under them
-// side by side (the disk's syncs overlap), and the report written in input
-// order. So names, files and report are the same for any number of threads.
+// side by side, and the report written in input order; at the end every
+// file is synced to the disk at once. So names, files and report are the
+// same for any number of threads.
 #include "convert/batch.h"
 
 #include <dirent.h>
@@ -508,8 +509,9 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
   if (fd < 0) return std::strerror(errno);
   const OutputResult result =
       WriteOutputFile(fd, name, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()), OutputMode::Replace);
+  const std::string problem = result.outcome == OutputOutcome::Written ? SyncOutputs(fd) : result.problem;
   close(fd);
-  return result.outcome == OutputOutcome::Written ? "" : result.problem;
+  return problem;
 }
 
 }  // namespace
@@ -582,6 +584,14 @@ int RunBatch(const ConvertOptions& options) {
   for (std::thread& thread : threads) thread.join();
   EraseProgressBar(batch.bar);
   if (batch.wad) WriteWad(batch);
+  if (!batch.reports.empty()) {
+    const std::string syncProblem = SyncOutputs(batch.folderFd);
+    if (!syncProblem.empty()) {
+      std::fprintf(stderr, "huesmith-convert: output folder %s: could not sync it to the disk: %s\n",
+                   options.outputFolder.c_str(), syncProblem.c_str());
+      batch.anyFailed = true;
+    }
+  }
   close(batch.folderFd);
   if (batch.preview.fd >= 0) close(batch.preview.fd);
 

@@ -1,6 +1,7 @@
-// The converter's files through the whole-file writer. Replacing goes by a
-// hidden name linked beside the target and renamed over it, so that the old
-// file stays whole until the new one takes its place.
+// The converter's files through the whole-file writer, unsynced, and one
+// sync of them all. Replacing goes by a hidden name linked beside the target
+// and renamed over it, so that the old file stays whole until the new one
+// takes its place.
 #include "convert/write_output.h"
 
 #include <fcntl.h>
@@ -29,7 +30,6 @@ int ReplaceWith(WholeFile& file, int folderFd, const std::string& name) {
       unlinkat(folderFd, hidden, 0);
       return renameError;
     }
-    fsync(folderFd);
     return 0;
   }
   return EEXIST;
@@ -39,6 +39,9 @@ int ReplaceWith(WholeFile& file, int folderFd, const std::string& name) {
 
 std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeFile& file) {
   int error = BeginWholeFile(folderFd, file);
+  // One sync of the whole batch at its end costs a journal commit, where a
+  // sync of every file costs one each.
+  file.durable = false;
   if (error == 0) error = WriteWholeFile(file, bytes);
   if (error == 0) return "";
   DiscardWholeFile(file);
@@ -67,4 +70,9 @@ OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<co
   OutputResult result = NameOutputFile(file, folderFd, name, mode);
   DiscardWholeFile(file);
   return result;
+}
+
+std::string SyncOutputs(int folderFd) {
+  if (syncfs(folderFd) == 0) return "";
+  return std::strerror(errno);
 }
