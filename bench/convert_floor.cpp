@@ -1,7 +1,8 @@
 // The floor for the converter's truecolour batch: the same reading, PNG
-// decoding (libpng), BMP layout and whole-file writing as huesmith-convert,
-// with no colour match: each pixel's red value stands in for its game
-// colour. bench/compare.sh times it beside huesmith-convert -j 1.
+// decoding (libpng), BMP layout and whole-file writing (one sync of them all
+// at the end) as huesmith-convert, with no colour match: each pixel's red
+// value stands in for its game colour. bench/compare.sh times it beside
+// huesmith-convert -j 1.
 //
 //   huesmith-convert-floor OUTPUT-FOLDER PICTURE...
 //
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/memory_reuse.h"
 #include "convert/output_file.h"
 #include "convert/write_output.h"
 #include "image/decode_image.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   }
   const int folder = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return 2;
+  KeepFreedMemoryForReuse();
   int failed = 0;
   for (int i = 2; i < argc; ++i) {
     std::vector<uint8_t> file;
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
       ++failed;
     }
   }
+  if (!SyncOutputs(folder).empty()) ++failed;
   close(folder);
   return failed == 0 ? 0 : 1;
 }

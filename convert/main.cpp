@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert/batch.h"
+#include "convert/memory_reuse.h"
 #include "convert/options.h"
 
 int main(int argc, char** argv) {
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
     case CommandLineAction::Convert:
       break;
   }
+  KeepFreedMemoryForReuse();
   return RunBatch(parsed.options);
 }
