@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   if (folder < 0) return 2;
   KeepFreedMemoryForReuse();
   int failed = 0;
+  std::vector<std::string> written;
   for (int i = 2; i < argc; ++i) {
     std::vector<uint8_t> file;
     DecodeResult decoded;
@@ -43,13 +44,15 @@ int main(int argc, char** argv) {
     picture.colours.resize(decoded.image.rgba.size() / 4);
     for (std::size_t p = 0; p < picture.colours.size(); ++p) picture.colours[p] = decoded.image.rgba[4 * p];
     std::vector<uint8_t> bytes;
+    const std::string name = SameNameFor(argv[i], OutputFormat::Bmp);
     if (!EncodeOutput(picture, OutputFormat::Bmp, bytes).empty() ||
-        WriteOutputFile(folder, SameNameFor(argv[i], OutputFormat::Bmp), bytes, OutputMode::NewName).outcome !=
-            OutputOutcome::Written) {
+        WriteOutputFile(folder, name, bytes, OutputMode::NewName).outcome != OutputOutcome::Written) {
       ++failed;
+      continue;
     }
+    written.push_back(name);
   }
-  if (!SyncOutputs(folder).empty()) ++failed;
+  if (!SyncOutputs(folder, written).empty()) ++failed;
   close(folder);
   return failed == 0 ? 0 : 1;
 }

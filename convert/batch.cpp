@@ -82,6 +82,7 @@ struct NamedFolder {
   OutputFormat format = OutputFormat::Bmp;
   std::set<std::string>* taken = nullptr;      // FoldCase of every name in the folder or chosen by this run
   std::set<std::string>* sameNames = nullptr;  // --same-name: the names this run chose
+  std::vector<std::string> written;            // the files linked in, to be synced at the end
 };
 
 // The run's shared state. The settings and the output folder are fixed
@@ -305,7 +306,7 @@ void NameInOrder(Batch& batch) {
 // name that another program took meanwhile moves it on to the next free one.
 // "" when it stands under name, or the problem. Called with the lock held;
 // lets it go while the disk works.
-std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, const NamedFolder& folder,
+std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFolder& folder,
                      const std::string& input, WholeFile& file, std::string& name) {
   const OutputMode mode = batch.options->force ? OutputMode::Replace : OutputMode::NewName;
   for (;;) {
@@ -313,7 +314,10 @@ std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, const Na
     guard.unlock();
     const OutputResult result = NameOutputFile(file, folder.fd, tried, mode);
     guard.lock();
-    if (result.outcome == OutputOutcome::Written) return "";
+    if (result.outcome == OutputOutcome::Written) {
+      folder.written.push_back(tried);
+      return "";
+    }
     const std::string path = PathIn(folder.path, tried);
     if (result.outcome == OutputOutcome::Failed) return "could not write " + path + ": " + result.problem;
     if (batch.options->sameName) {
@@ -462,6 +466,7 @@ void WriteWad(Batch& batch) {
     } else {
       const OutputResult written =
           WriteOutputFile(batch.folderFd, options.wadName, file.bytes, options.force ? OutputMode::Replace : OutputMode::NewName);
+      if (written.outcome == OutputOutcome::Written) batch.output.written.push_back(options.wadName);
       if (written.outcome == OutputOutcome::NameExists) problem = "it exists (--force replaces it)";
       if (written.outcome == OutputOutcome::Failed) problem = written.problem;
     }
@@ -509,7 +514,8 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
   if (fd < 0) return std::strerror(errno);
   const OutputResult result =
       WriteOutputFile(fd, name, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()), OutputMode::Replace);
-  const std::string problem = result.outcome == OutputOutcome::Written ? SyncOutputs(fd) : result.problem;
+  const std::string problem =
+      result.outcome == OutputOutcome::Written ? SyncOutputs(fd, std::span(&name, 1)) : result.problem;
   close(fd);
   return problem;
 }
@@ -584,11 +590,12 @@ int RunBatch(const ConvertOptions& options) {
   for (std::thread& thread : threads) thread.join();
   EraseProgressBar(batch.bar);
   if (batch.wad) WriteWad(batch);
-  if (!batch.reports.empty()) {
-    const std::string syncProblem = SyncOutputs(batch.folderFd);
+  for (const NamedFolder* folder : {&batch.output, &batch.preview}) {
+    if (folder->written.empty()) continue;
+    const std::string syncProblem = SyncOutputs(folder->fd, folder->written);
     if (!syncProblem.empty()) {
-      std::fprintf(stderr, "huesmith-convert: output folder %s: could not sync it to the disk: %s\n",
-                   options.outputFolder.c_str(), syncProblem.c_str());
+      std::fprintf(stderr, "huesmith-convert: folder %s: could not sync it to the disk: %s\n", folder->path.c_str(),
+                   syncProblem.c_str());
       batch.anyFailed = true;
     }
   }

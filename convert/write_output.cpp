@@ -1,5 +1,5 @@
-// The converter's files through the whole-file writer, unsynced, and one
-// sync of them all. Replacing goes by a hidden name linked beside the target
+// The converter's files through the whole-file writer, unsynced, and the
+// sync of them all at the end. Replacing goes by a hidden name linked beside the target
 // and renamed over it, so that the old file stays whole until the new one
 // takes its place.
 #include "convert/write_output.h"
@@ -43,6 +43,10 @@ std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeF
   // sync of every file costs one each.
   file.durable = false;
   if (error == 0) error = WriteWholeFile(file, bytes);
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // The disk's work begins now, so that the sync at the end finds most of it done.
+  if (error == 0) sync_file_range(file.handle, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   if (error == 0) return "";
   DiscardWholeFile(file);
   return std::strerror(error);
@@ -72,7 +76,13 @@ OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<co
   return result;
 }
 
-std::string SyncOutputs(int folderFd) {
-  if (syncfs(folderFd) == 0) return "";
-  return std::strerror(errno);
+std::string SyncOutputs(int folderFd, std::span<const std::string> names) {
+  int error = 0;
+  for (const std::string& name : names) {
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 || fdatasync(fd) != 0) error = error != 0 ? error : errno;
+    if (fd >= 0) close(fd);
+  }
+  if (fsync(folderFd) != 0 && error == 0) error = errno;
+  return error == 0 ? "" : std::strerror(error);
 }

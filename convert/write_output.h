@@ -1,10 +1,10 @@
 // The converter's files on the disk: each written whole or not at all
 // (host/whole_file.h), under a name that must be free or that it replaces.
 // Writing and naming are two steps, so that many files can be written side
-// by side while their names are chosen in order. Files are not synced one by
-// one: a run makes all of them safe on the disk at once with SyncOutputs
-// before it ends (a crash of the machine before that may lose a file, but
-// never leaves a partial one under its name).
+// by side while their names are chosen in order. Files are not synced as
+// they are written: a run makes all of them safe on the disk together with
+// SyncOutputs before it ends (a crash of the machine before that may lose a
+// file, but never leaves a partial one under its name).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -35,6 +35,8 @@ OutputResult NameOutputFile(WholeFile& file, int folderFd, const std::string& na
 // Both steps at once.
 OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<const uint8_t> bytes, OutputMode mode);
 
-// Everything written into the file system of the folder open as folderFd,
-// data and names, synced to the disk (one syncfs). "" or the system's reason.
-std::string SyncOutputs(int folderFd);
+// The files of those names in the folder open as folderFd, and the folder,
+// synced to the disk. The disk's work on each file begins as soon as it is
+// written, so that most of it is done by then, and one journal commit
+// serves them all. "" or the system's reason for the first that failed.
+std::string SyncOutputs(int folderFd, std::span<const std::string> names);
