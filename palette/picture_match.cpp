@@ -123,9 +123,9 @@ PictureColours CollectColours(const SourcePixels& source, const ColourChoice& ch
 
 namespace {
 
-// Pixels matched a band of rows at a time: the band's keys (then their
-// numbers) and the numbering's work take 8 bytes a pixel, so a band of at
-// most this many pixels bounds the memory that large pictures need.
+// Pixels matched a band at a time (this many in a row, rows running on):
+// the band's keys (then their numbers) and the numbering's work take 8 bytes
+// a pixel, so bands bound the memory that large pictures need.
 constexpr std::size_t kBandPixels = std::size_t{1} << 19;
 static_assert(kBandPixels <= kMaxListKeys);
 
@@ -180,8 +180,7 @@ std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice
   // search), and the band's indices are written. The colours of earlier
   // bands are kept in a table, needed only when there is more than one band.
   std::vector<uint8_t> indices(count);
-  const std::size_t bandRows = std::max<std::size_t>(1, kBandPixels / std::max<uint32_t>(source.width, 1));
-  const bool oneBand = bandRows >= source.height;
+  const bool oneBand = count <= kBandPixels;
   ColourTable earlier = MakeColourTable(oneBand ? 0 : kFirstColourGuess);
   std::vector<uint8_t> matched;  // game colour of each colour of the table
   std::vector<uint32_t> keys, distinct, earlierNumbers;
@@ -189,10 +188,8 @@ std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice
   std::vector<uint8_t> bandMatched;  // game colour of each distinct colour of the band
   std::array<std::vector<uint32_t>, 2> newColours, newNumbers;
   std::vector<uint8_t> nearest;
-  for (std::size_t y = 0; y < source.height; y += bandRows) {
-    const std::size_t first = y * source.width;
-    const std::size_t pixels = std::min<std::size_t>(bandRows, source.height - y) * source.width;
-    assert(pixels <= kMaxListKeys);
+  for (std::size_t first = 0; first < count; first += kBandPixels) {
+    const std::size_t pixels = std::min(kBandPixels, count - first);
     keys.resize(pixels);
     BandKeys(source, choice, exact, first, keys, indices);
     NumberDistinctKeys(keys, distinct, numbering);
