@@ -499,7 +499,7 @@ bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   const bool same = fstat(fd, &preview) == 0 && fstat(batch.folderFd, &output) == 0 && preview.st_dev == output.st_dev &&
                     preview.st_ino == output.st_ino;
   batch.preview = {fd, batch.options->previewFolder, OutputFormat::Png, same ? &batch.takenNames : &batch.previewTakenNames,
-                   same ? &batch.sameNames : &batch.previewSameNames};
+                   same ? &batch.sameNames : &batch.previewSameNames, {}};
   return true;
 }
 
@@ -546,7 +546,7 @@ int RunBatch(const ConvertOptions& options) {
     close(batch.folderFd);
     return 2;
   }
-  batch.output = {batch.folderFd, options.outputFolder, options.format, &batch.takenNames, &batch.sameNames};
+  batch.output = {batch.folderFd, options.outputFolder, options.format, &batch.takenNames, &batch.sameNames, {}};
   if (!options.previewFolder.empty() && !OpenPreviewFolder(batch, problem)) {
     std::fprintf(stderr, "huesmith-convert: preview folder %s: %s\n", options.previewFolder.c_str(), problem.c_str());
     close(batch.folderFd);
