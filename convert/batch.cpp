@@ -498,6 +498,13 @@ bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   struct stat preview {}, output {};
   const bool same = fstat(fd, &preview) == 0 && fstat(batch.folderFd, &output) == 0 && preview.st_dev == output.st_dev &&
                     preview.st_ino == output.st_ino;
+  // --same-name names a PNG output and its sheet alike: in one folder they
+  // would take one name, and every picture would be refused.
+  if (same && batch.options->sameName && batch.options->format == OutputFormat::Png) {
+    close(fd);
+    problem = "it is the output folder, where --same-name gives a PNG and its preview sheet one name";
+    return false;
+  }
   batch.preview = {fd, batch.options->previewFolder, OutputFormat::Png, same ? &batch.takenNames : &batch.previewTakenNames,
                    same ? &batch.sameNames : &batch.previewSameNames, {}};
   return true;

@@ -303,6 +303,14 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
   ASSERT_EQ(together.status, 0) << together.errors;
   EXPECT_NE(together.output.find("-> both/TILE_0.PNG  "), std::string::npos) << together.output;
   EXPECT_NE(together.output.find("preview both/TILE_1.PNG\n"), std::string::npos) << together.output;
+  // With --same-name a PNG and its sheet in one folder would take one name:
+  // the run stops before any picture and says why.
+  const RunResult clash =
+      RunConvert(folder.path, {"--same-name", "--format", "png", "-o", "both", "--preview", "./both", tile});
+  EXPECT_EQ(clash.status, 2);
+  EXPECT_EQ(clash.errors, "huesmith-convert: preview folder ./both: it is the output folder, where --same-name "
+                          "gives a PNG and its preview sheet one name\n");
+  EXPECT_EQ(FolderNames(folder.Join("both")), (std::vector<std::string>{"TILE_0.PNG", "TILE_1.PNG"}));
 
   // A preview folder that cannot be made stops the run before any picture.
   WriteFileBytes(folder.Join("plain"), {'x'});
