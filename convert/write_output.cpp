@@ -78,11 +78,19 @@ OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<co
 
 std::string SyncOutputs(int folderFd, std::span<const std::string> names) {
   int error = 0;
+  // A umask may leave the owner unable to open its own file for reading:
+  // such a file is synced with its whole file system instead.
+  bool wholeFileSystem = false;
   for (const std::string& name : names) {
     const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0 && errno == EACCES) {
+      wholeFileSystem = true;
+      continue;
+    }
     if (fd < 0 || fdatasync(fd) != 0) error = error != 0 ? error : errno;
     if (fd >= 0) close(fd);
   }
+  if (wholeFileSystem && syncfs(folderFd) != 0 && error == 0) error = errno;
   if (fsync(folderFd) != 0 && error == 0) error = errno;
   return error == 0 ? "" : std::strerror(error);
 }

@@ -112,6 +112,26 @@ TEST(ConvertFiles, FullDiskLeavesNoPartialFile) {
   EXPECT_EQ(FolderNames(folder.Join("same")), std::vector<std::string>{"big.bmp"});
 }
 
+// A user whose umask takes away the owner's read permission still gets the
+// files synced at the end: a run that wrote everything ends with 0.
+TEST(ConvertFiles, FilesTheOwnerMayNotReadAreStillSynced) {
+  TempFolder folder;
+  const std::string out = folder.Join("out");
+  mkdir(out.c_str(), 0700);
+  ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+  RunOptions options;
+  options.asNobody = true;
+  const mode_t previous = umask(0477);
+  const RunResult run =
+      RunConvert(folder.path, {"-q", "-o", "out", std::string(HUESMITH_SAMPLE_DIR) + "/TILE.BMP"}, options);
+  umask(previous);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  struct stat written {};
+  ASSERT_EQ(stat(folder.Join("out/TILE_0.BMP").c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 0777, 0200u);
+}
+
 // A real full disk: a small file system of its own (a tmpfs in a mount
 // namespace, where the machine allows one) that holds the small picture but
 // not the big one. What it holds afterwards is copied out and checked.
