@@ -19,7 +19,6 @@ enum class ColourMetric {
 // The metric's name: "sum", "rgb" or "perceptual".
 std::string_view MetricName(ColourMetric metric);
 
-
 // A colour as 0xRRGGBB.
 constexpr uint32_t PackRgb(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 | blue;
