@@ -297,18 +297,24 @@ void DrawLeakPanel(const Drawing& drawing) {
     const int g = colours[pixel];
     return leak == 2 ? kFullbrightMark : leak == 1 ? kShirtPantsMark : g == seeThrough ? Checker(x, y) : greys[static_cast<std::size_t>(g)];
   });
-  // The key: a swatch of each mark with its count of pixels.
+  // The key: a swatch of each mark with its count of pixels, side by side,
+  // or the second on the legend's second line when both do not fit the cell.
   const SheetPoint legend = drawing.layout.legends[kLeakPanel];
-  uint32_t x = legend.x;
-  const auto key = [&](const Rgb& mark, const std::string& text) {
+  const auto key = [&](uint32_t x, uint32_t y, const Rgb& mark, const std::string& text) {
     for (uint32_t dy = 0; dy < 8; ++dy) {
-      for (uint32_t dx = 0; dx < 8; ++dx) drawing.canvas.Put(x + dx, legend.y + dy, mark);
+      for (uint32_t dx = 0; dx < 8; ++dx) drawing.canvas.Put(x + dx, y + dy, mark);
     }
-    DrawText(drawing.canvas, x + 12, legend.y, text, kText);
-    x += 12 + TextWidth(text) + 16;
+    DrawText(drawing.canvas, x + 12, y, text, kText);
   };
-  key(kFullbrightMark, "fullbright " + std::to_string(converted.figures.fullbrightPixels));
-  key(kShirtPantsMark, "shirt/pants " + std::to_string(converted.figures.shirtPantsPixels));
+  const std::string fullbright = "fullbright " + std::to_string(converted.figures.fullbrightPixels);
+  const std::string shirtPants = "shirt/pants " + std::to_string(converted.figures.shirtPantsPixels);
+  key(legend.x, legend.y, kFullbrightMark, fullbright);
+  const uint32_t beside = 12 + TextWidth(fullbright) + 16;
+  if (beside + 12 + TextWidth(shirtPants) <= drawing.layout.cellWidth) {
+    key(legend.x + beside, legend.y, kShirtPantsMark, shirtPants);
+  } else {
+    key(legend.x, legend.y + 10, kShirtPantsMark, shirtPants);
+  }
 }
 
 // The game's light at each level the sheet shows, made once.

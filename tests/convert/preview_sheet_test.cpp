@@ -221,6 +221,39 @@ TEST(PreviewSheet, AnySizeStaysWithinTheWidestSheetScaledByWholeNumbers) {
   EXPECT_EQ(grey[1], grey[2]);
 }
 
+// The leak panel's key gives both counts whole, inside its cell, however
+// many digits they have: here a picture of the narrowest cell, half of it
+// fullbright and half shirt and pants.
+TEST(PreviewSheet, TheLeakKeyShowsItsCountsWhole) {
+  HandMade made = MakeHandMade(256, 256);
+  std::fill(made.converted.colours.begin(), made.converted.colours.begin() + 32768, 250);
+  std::fill(made.converted.colours.begin() + 32768, made.converted.colours.end(), 100);
+  made.converted.figures.fullbrightPixels = 32768;
+  made.converted.figures.shirtPantsPixels = 32768;
+  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum);
+  const SheetLayout& layout = sheet.layout;
+  const SheetPoint key = layout.legends[kLeakPanel];
+  const Rgb background = SheetPixel(sheet, 0, 0);
+  // Lit exactly where the glyphs of each key's text are, 12 pixels right of its swatch.
+  const auto inkedAsText = [&](uint32_t x, uint32_t y, const std::string& text) {
+    int wrong = 0;
+    for (uint32_t row = 0; row < 8; ++row) {
+      for (uint32_t column = 0; column < 8 * text.size(); ++column) {
+        const bool inked = (Font8x8[static_cast<uint8_t>(text[column / 8])][row] & (0x80u >> (column % 8))) != 0;
+        wrong += (SheetPixel(sheet, x + column, y + row) != background) != inked ? 1 : 0;
+      }
+    }
+    return wrong == 0;
+  };
+  EXPECT_TRUE(inkedAsText(key.x + 12, key.y, "fullbright 32768"));
+  EXPECT_TRUE(inkedAsText(key.x + 12, key.y + 10, "shirt/pants 32768"));
+  int outside = 0;  // inked right of the cell, in the margin
+  for (uint32_t y = key.y; y < key.y + 18; ++y) {
+    for (uint32_t x = key.x + layout.cellWidth; x < layout.width; ++x) outside += SheetPixel(sheet, x, y) != background ? 1 : 0;
+  }
+  EXPECT_EQ(outside, 0);
+}
+
 TEST(PreviewSheet, SeeThroughPixelsShowTheCheckerboard) {
   HandMade made = MakeHandMade(32, 32);
   for (std::size_t i = 0; i < made.source.rgba.size(); i += 4) {
