@@ -334,7 +334,8 @@ std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFol
 }
 
 // Links a named picture's files in: its preview sheet first, so that a
-// picture reported converted has both.
+// picture reported converted has both. A sheet whose picture then fails to
+// take its name is taken out again: a refused picture leaves no sheet.
 void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
   std::string problem;
   if (batch.preview.fd >= 0) {
@@ -345,6 +346,11 @@ void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
   if (problem.empty() && !batch.wad) {
     problem = LinkFile(batch, guard, batch.output, slot.report.input, slot.file, slot.name);
     if (problem.empty()) slot.report.output = OutputPath(*batch.options, slot.name);
+    if (!problem.empty() && !slot.report.preview.empty()) {
+      unlinkat(batch.preview.fd, slot.previewName.c_str(), 0);
+      std::erase(batch.preview.written, slot.previewName);
+      slot.report.preview.clear();
+    }
   }
   if (!problem.empty()) {
     Refuse(slot, problem);
@@ -491,7 +497,8 @@ void WriteWad(Batch& batch) {
 }
 
 // Opens the preview folder (made when missing). The same folder as the
-// output's shares its names, so that no file of the run takes another's.
+// output's shares its names, so that no file of the run takes another's;
+// with --same-name a PNG and its sheet would have one name there.
 bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   const int fd = OpenOutputFolder(batch.options->previewFolder, problem);
   if (fd < 0) return false;

@@ -353,6 +353,20 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
   EXPECT_TRUE(FolderNames(folder.Join("out2")).empty());
 }
 
+// A picture refused at the last step, its output's name taken, leaves no
+// sheet behind.
+TEST(PreviewSheet, ARefusedPictureLeavesNoSheet) {
+  TempFolder folder;
+  const std::string tile = std::string(HUESMITH_SAMPLE_DIR) + "/TILE.BMP";
+  mkdir(folder.Join("out").c_str(), 0777);
+  WriteFileBytes(folder.Join("out/TILE.bmp"), {'k', 'e', 'e', 'p'});
+  const RunResult taken = RunConvert(folder.path, {"--same-name", "-o", "out", "--preview", "sheets", tile});
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.errors, tile + ": out/TILE.bmp exists (--force replaces it)\n");
+  EXPECT_TRUE(FolderNames(folder.Join("sheets")).empty());
+
+}
+
 // With --transparent and another metric the sheet shows what that
 // conversion made: the see-through pixels on the checkerboard, the error in
 // the metric; each texture of a WAD file gets its sheet.
