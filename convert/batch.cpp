@@ -333,6 +333,12 @@ std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFol
   }
 }
 
+// Removes a preview sheet this run linked in under name.
+void TakeSheetOut(Batch& batch, const std::string& name) {
+  unlinkat(batch.preview.fd, name.c_str(), 0);
+  std::erase(batch.preview.written, name);
+}
+
 // Links a named picture's files in: its preview sheet first, so that a
 // picture reported converted has both. A sheet whose picture then fails to
 // take its name is taken out again: a refused picture leaves no sheet.
@@ -347,8 +353,7 @@ void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
     problem = LinkFile(batch, guard, batch.output, slot.report.input, slot.file, slot.name);
     if (problem.empty()) slot.report.output = OutputPath(*batch.options, slot.name);
     if (!problem.empty() && !slot.report.preview.empty()) {
-      unlinkat(batch.preview.fd, slot.previewName.c_str(), 0);
-      std::erase(batch.preview.written, slot.previewName);
+      TakeSheetOut(batch, slot.previewName);
       slot.report.preview.clear();
     }
   }
@@ -482,6 +487,9 @@ void WriteWad(Batch& batch) {
     std::fprintf(stderr, "%s: not written: %s\n", path.c_str(), problem.c_str());
     batch.anyFailed = true;
     for (const auto& [report, texture] : batch.textures) {
+      // Its texture is not in a file: like a refused picture, it keeps no sheet.
+      const std::string& sheet = batch.reports[report].preview;
+      if (!sheet.empty()) TakeSheetOut(batch, sheet.substr(sheet.find_last_of('/') + 1));
       batch.reports[report].converted = false;
       batch.reports[report].lump.clear();
       batch.reports[report].problem = path + " was not written: " + problem;

@@ -354,7 +354,7 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
 }
 
 // A picture refused at the last step, its output's name taken, leaves no
-// sheet behind.
+// sheet behind, nor does a WAD file that is not written.
 TEST(PreviewSheet, ARefusedPictureLeavesNoSheet) {
   TempFolder folder;
   const std::string tile = std::string(HUESMITH_SAMPLE_DIR) + "/TILE.BMP";
@@ -365,6 +365,14 @@ TEST(PreviewSheet, ARefusedPictureLeavesNoSheet) {
   EXPECT_EQ(taken.errors, tile + ": out/TILE.bmp exists (--force replaces it)\n");
   EXPECT_TRUE(FolderNames(folder.Join("sheets")).empty());
 
+  // A WAD file that is not written, one texture refused, keeps no sheet of the others.
+  mkdir(folder.Join("art").c_str(), 0777);
+  WriteFileBytes(folder.Join("art/wall.png"), MakePngFile(MakePhotoLike(32, 16, 1)));
+  WriteFileBytes(folder.Join("art/odd.png"), MakePngFile(MakePhotoLike(17, 16, 2)));
+  const RunResult wad = RunConvert(folder.path, {"--format", "wad", "-o", "maps/art.wad", "--preview", "maps", "art"});
+  EXPECT_EQ(wad.status, 1);
+  EXPECT_NE(wad.errors.find("maps/art.wad: not written: 1 picture was refused\n"), std::string::npos) << wad.errors;
+  EXPECT_TRUE(FolderNames(folder.Join("maps")).empty());
 }
 
 // With --transparent and another metric the sheet shows what that
