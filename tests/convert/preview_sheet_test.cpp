@@ -66,10 +66,9 @@ void ForPanel(const PreviewSheet& sheet, PreviewPanel panel, Check check) {
   }
 }
 
-// The caption's pixels: lit exactly where the font's glyphs of the text are.
-void ExpectCaption(const PreviewSheet& sheet, PreviewPanel panel, const std::string& text) {
-  ASSERT_EQ(sheet.captions[panel], text);
-  const SheetPoint at = sheet.layout.captions[panel];
+// The line of text from at, and one character's width after it: lit exactly
+// where the font's glyphs of the text are.
+void ExpectText(const PreviewSheet& sheet, SheetPoint at, const std::string& text) {
   const Rgb background = SheetPixel(sheet, 0, 0);
   int wrong = 0;
   for (uint32_t y = 0; y < 8; ++y) {
@@ -80,7 +79,12 @@ void ExpectCaption(const PreviewSheet& sheet, PreviewPanel panel, const std::str
       wrong += (SheetPixel(sheet, at.x + x, at.y + y) != background) != inked ? 1 : 0;
     }
   }
-  EXPECT_EQ(wrong, 0) << "caption " << text;
+  EXPECT_EQ(wrong, 0) << text;
+}
+
+void ExpectCaption(const PreviewSheet& sheet, PreviewPanel panel, const std::string& text) {
+  ASSERT_EQ(sheet.captions[panel], text);
+  ExpectText(sheet, sheet.layout.captions[panel], text);
 }
 
 TEST(PreviewSheet, EachSampleShowsEveryPanelWhereTheGridPutsIt) {
@@ -233,20 +237,10 @@ TEST(PreviewSheet, TheLeakKeyShowsItsCountsWhole) {
   const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum);
   const SheetLayout& layout = sheet.layout;
   const SheetPoint key = layout.legends[kLeakPanel];
+  // Each key's text 12 pixels right of its swatch, the second under the first.
+  ExpectText(sheet, {key.x + 12, key.y}, "fullbright 32768");
+  ExpectText(sheet, {key.x + 12, key.y + 10}, "shirt/pants 32768");
   const Rgb background = SheetPixel(sheet, 0, 0);
-  // Lit exactly where the glyphs of each key's text are, 12 pixels right of its swatch.
-  const auto inkedAsText = [&](uint32_t x, uint32_t y, const std::string& text) {
-    int wrong = 0;
-    for (uint32_t row = 0; row < 8; ++row) {
-      for (uint32_t column = 0; column < 8 * text.size(); ++column) {
-        const bool inked = (Font8x8[static_cast<uint8_t>(text[column / 8])][row] & (0x80u >> (column % 8))) != 0;
-        wrong += (SheetPixel(sheet, x + column, y + row) != background) != inked ? 1 : 0;
-      }
-    }
-    return wrong == 0;
-  };
-  EXPECT_TRUE(inkedAsText(key.x + 12, key.y, "fullbright 32768"));
-  EXPECT_TRUE(inkedAsText(key.x + 12, key.y + 10, "shirt/pants 32768"));
   int outside = 0;  // inked right of the cell, in the margin
   for (uint32_t y = key.y; y < key.y + 18; ++y) {
     for (uint32_t x = key.x + layout.cellWidth; x < layout.width; ++x) outside += SheetPixel(sheet, x, y) != background ? 1 : 0;
