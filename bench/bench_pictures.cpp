@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-#include "bmp/bmp_decode.h"
+#include "core/bmp_decode.h"
 
 namespace {
 

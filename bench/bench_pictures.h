@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "image/image.h"
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 constexpr uint32_t kBenchSide = 256;
 

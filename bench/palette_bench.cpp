@@ -10,7 +10,7 @@
 #include <random>
 
 #include "bmp/current_picture.h"
-#include "palette/colour_match.h"
+#include "core/colour_match.h"
 #include "palette/palette_engine.h"
 #include "pc/console.h"
 #include "tests/engine_model.h"

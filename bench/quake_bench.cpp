@@ -12,10 +12,10 @@
 
 #include "bench/bench_pictures.h"
 #include "image/image.h"
-#include "palette/auto_brightness.h"
-#include "palette/colour_table.h"
-#include "palette/dither.h"
-#include "palette/nearest_colour.h"
+#include "core/auto_brightness.h"
+#include "core/colour_table.h"
+#include "core/dither.h"
+#include "core/nearest_colour.h"
 #include "quake/mip_levels.h"
 
 namespace {

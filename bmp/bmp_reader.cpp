@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bmp/bmp_decode.h"
+#include "core/bmp_decode.h"
 #include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
 #include "pc/area.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bmp/current_picture.h"
-#include "bmp/saved_file.h"
+#include "core/saved_file.h"
 #include "palette/palette_engine.h"
 #include "pc/area.h"
 #include "pc/console.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "bmp/picture.h"
+#include "core/picture.h"
 
 // The name of the picture being processed; keeps the last name after the loop.
 extern std::string CurrentPicture;

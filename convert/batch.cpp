@@ -34,7 +34,7 @@
 #include "convert/write_output.h"
 #include "image/decode_image.h"
 #include "image/read_file.h"
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 #include "quake/mip_texture.h"
 #include "quake/texture_name.h"
 #include "quake/wad2.h"

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "palette/auto_brightness.h"
-#include "palette/colour_match.h"
-#include "palette/picture_match.h"
+#include "core/auto_brightness.h"
+#include "core/colour_match.h"
+#include "core/picture_match.h"
 #include "quake/mip_levels.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "image/image.h"
-#include "palette/colour_metric.h"
-#include "palette/dither.h"
-#include "palette/game_palette.h"
+#include "core/colour_metric.h"
+#include "core/dither.h"
+#include "core/game_palette.h"
 
 // The smaller mip levels a mip texture holds besides the full size.
 constexpr int kSmallerLevels = 3;
@@ -20,7 +20,7 @@ constexpr int kSmallerLevels = 3;
 struct ConversionSettings {
   ColourFlags allowed{};        // the game colours of the chosen rows; at least one
   int brightness = 0;           // percent, the editor's shift
-  bool autoBrightness = false;  // choose the brightness instead (palette/auto_brightness.h)
+  bool autoBrightness = false;  // choose the brightness instead (core/auto_brightness.h)
   ColourMetric metric = ColourMetric::Sum;
   DitherMethod dither = DitherMethod::None;
   bool seeThrough = false;      // see-through pixels become 255, and no other pixel does
@@ -70,7 +70,7 @@ ColourFlags AllowedByRows(const RowFlags& rows);
 // editor's engine matches a palette entry: a picture stored as indices has
 // each palette entry matched once, any other each distinct colour once, and
 // alpha plays no part. Otherwise the picture match or the dithering of the
-// pure core converts it (palette/picture_match.h, palette/dither.h), in the
+// pure core converts it (core/picture_match.h, core/dither.h), in the
 // chosen metric. With seeThrough, the picture's alpha is changed first: the
 // key colour of a picture without alpha, and index 255 of a picture stored
 // in the game palette (the game's own see-through mark), become alpha 0.

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "palette/colour_metric.h"
-#include "palette/dither.h"
-#include "palette/game_palette.h"
+#include "core/colour_metric.h"
+#include "core/dither.h"
+#include "core/game_palette.h"
 
 // bmp and png: one picture file each; lmp: the game's picture lump, one file
 // each; wad: one WAD2 file of mip textures for all the pictures.
@@ -53,7 +53,7 @@ std::string ParseRowList(std::string_view list, RowFlags& rows);
 // The rows as the shortest such list, e.g. "0-13" or "0,2-5,9".
 std::string FormatRowList(const RowFlags& rows);
 
-// The name the options give a dithering method (palette/colour_metric.h names the metrics).
+// The name the options give a dithering method (core/colour_metric.h names the metrics).
 std::string_view DitherName(DitherMethod method);
 
 // The --help text and the --version line, each ending in a line break.

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <new>
 
-#include "bmp/picture.h"
-#include "bmp/saved_file.h"
+#include "core/picture.h"
+#include "core/saved_file.h"
 #include "image/png_encoder.h"
 #include "quake/picture_lump.h"
 

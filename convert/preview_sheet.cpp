@@ -16,10 +16,10 @@
 #include <new>
 #include <string_view>
 
-#include "host/font_8x8.h"
+#include "core/font_8x8.h"
 #include "image/png_encoder.h"
-#include "palette/game_palette.h"
-#include "palette/light_table.h"
+#include "core/game_palette.h"
+#include "core/light_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "convert/conversion.h"
 #include "image/image.h"
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 // The panels, in the order of the grid: four across, two down.
 enum PreviewPanel {

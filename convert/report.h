@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 struct PictureReport {
   std::string input;

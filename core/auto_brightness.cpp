@@ -6,11 +6,11 @@
 // weighted by its pixels, which gives the mean over the pixels exactly.
 // Equal conversions add the same errors in the same order, so they give
 // equal means.
-#include "palette/auto_brightness.h"
+#include "core/auto_brightness.h"
 
 #include <cstdlib>
 
-#include "palette/nearest_colour.h"
+#include "core/nearest_colour.h"
 
 namespace {
 

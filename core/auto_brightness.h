@@ -2,7 +2,7 @@
 // percent in steps of 5 is tried, and the one whose conversion, with the
 // shift undone, lies nearest the picture as given is kept. Pure.
 #pragma once
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 
 constexpr int kLowestAutoBrightness = -95;  // -100 makes every colour black, which nothing undoes
 constexpr int kHighestAutoBrightness = 100;
@@ -14,7 +14,7 @@ struct BrightnessChoice {
 };
 
 // The error of a pixel at brightness b, in errorMetric's units
-// (palette/colour_metric.h): between its colour as given and the game colour
+// (core/colour_metric.h): between its colour as given and the game colour
 // it becomes with each component scaled by 100 / (100 + b), on the 0..255
 // scale the shift works on. The shift is a change of the whole picture that
 // the eye adapts to; what counts is how well the game colours render the

@@ -1,5 +1,5 @@
 // Decodes the 8-bit BMP pictures the editor takes, from bytes in memory.
-#include "bmp/bmp_decode.h"
+#include "core/bmp_decode.h"
 
 #include <algorithm>
 

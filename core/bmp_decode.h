@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bmp/picture.h"
+#include "core/picture.h"
 
 // The header, the palette that follows it, and where the pixel rows start
 // whatever the header says.

@@ -6,7 +6,7 @@
 // values this is one less than the exact quotient c * percent / 100, and
 // stored pictures depend on that. The rounding is done here with integers so
 // that every platform gives the same results, whatever its long double is.
-#include "palette/brightness.h"
+#include "core/brightness.h"
 
 #include <cstdint>
 

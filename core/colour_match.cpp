@@ -2,15 +2,15 @@
 //
 // Every source colour goes to the allowed game colour with the smallest sum
 // of component differences, the lowest index among equal sums, and only when
-// that sum is below 765 (palette/colour_search.h says why whole sums give the
+// that sum is below 765 (core/colour_search.h says why whole sums give the
 // editor's choices).
-#include "palette/colour_match.h"
+#include "core/colour_match.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 
-#include "palette/brightness.h"
+#include "core/brightness.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <span>
 
-#include "palette/colour_search.h"
-#include "palette/game_palette.h"
+#include "core/colour_search.h"
+#include "core/game_palette.h"
 
 // For each source colour, shifted by brightness (a percentage), the allowed
 // game colour with the smallest sum of component differences, the lowest

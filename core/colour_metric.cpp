@@ -15,7 +15,7 @@
 // nothing that can be seen; in return every distance is a whole number, the
 // same on every processor and in every search, and small enough for 16-bit
 // vector lanes.
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 #include <algorithm>
 #include <cassert>
@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "palette/srgb.h"
+#include "core/srgb.h"
 
 namespace {
 

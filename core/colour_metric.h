@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 enum class ColourMetric {
   Sum,         // |dr| + |dg| + |db|: the editor's

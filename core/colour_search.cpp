@@ -12,7 +12,7 @@
 // starts at 255; the quotients of the whole sums 0..765 by 3 keep their order
 // as single-precision reals and 765 / 3 is exactly 255, so whole sums below
 // 765 give the same choices without any real arithmetic.
-#include "palette/colour_search.h"
+#include "core/colour_search.h"
 
 #include <algorithm>
 #include <cassert>

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 // The ways a search can run. All give the same choices; the fastest one the
 // processor supports is taken unless one is asked for.
@@ -82,7 +82,7 @@ void SearchSums(std::span<const SumBlock> blocks, const SumPoints& points, int l
 
 // Eight candidates of the squared search, as points of a metric whose
 // coordinates differ by less than 2^15 and whose squared distances stay below
-// 2^26 (palette/colour_metric.h's bounds): the first two coordinates side by
+// 2^26 (core/colour_metric.h's bounds): the first two coordinates side by
 // side, the third beside a 0, and the game colour each stands for.
 struct SquaredBlock {
   alignas(32) std::array<int16_t, 16> pairs;

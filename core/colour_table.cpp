@@ -1,6 +1,6 @@
 // The distinct colours of a picture: a hash table with linear probing, and
 // a list numbered by sorting its keys into buckets.
-#include "palette/colour_table.h"
+#include "core/colour_table.h"
 
 #include <algorithm>
 #include <array>

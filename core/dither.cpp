@@ -15,14 +15,14 @@
 // drags the pixels after it away from their colours (with the sum of
 // differences, which can leave one component far off, it does so even inside
 // a ramp).
-#include "palette/dither.h"
+#include "core/dither.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 
-#include "palette/brightness.h"
-#include "palette/nearest_colour.h"
+#include "core/brightness.h"
+#include "core/nearest_colour.h"
 
 namespace {
 

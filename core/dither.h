@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 
 enum class DitherMethod {
   None,            // MatchPicture

@@ -1,7 +1,7 @@
 // The program's own 8x8 character set, drawn as text art so that every
 // glyph can be read and reviewed here, and its conversion into Font8x8 at
 // compile time.
-#include "host/font_8x8.h"
+#include "core/font_8x8.h"
 
 #include <cstddef>
 #include <string_view>

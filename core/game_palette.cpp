@@ -1,5 +1,5 @@
 // The game palette, the row presets and the 8-bit to 6-bit level rule.
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 #include <cstddef>
 

@@ -1,5 +1,5 @@
 // The keep-exact rule.
-#include "palette/keep_exact.h"
+#include "core/keep_exact.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <utility>
 
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 // The rule for one set of allowed game colours and one source palette.
 struct ExactColours {

@@ -13,13 +13,13 @@
 // lightness) in the game's palette, though it can per component: a darkened
 // pure blue is drawn as a blue with a little red and green. That is a fact of
 // this palette, not of the rule, and the tests hold it.
-#include "palette/light_table.h"
+#include "core/light_table.h"
 
 #include <cassert>
 #include <cstddef>
 
-#include "palette/colour_metric.h"
-#include "palette/nearest_colour.h"
+#include "core/colour_metric.h"
+#include "core/nearest_colour.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The nearest allowed game colour: the metric's points handed to the
-// searches of palette/colour_search.h in batches.
-#include "palette/nearest_colour.h"
+// searches of core/colour_search.h in batches.
+#include "core/nearest_colour.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
 
-#include "palette/brightness.h"
+#include "core/brightness.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "palette/colour_metric.h"
-#include "palette/colour_search.h"
+#include "core/colour_metric.h"
+#include "core/colour_search.h"
 
 // The allowed game colours as points of one metric, laid out for the
 // searches. Made once, then used for any number of searches.

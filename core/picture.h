@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 // Largest pixel store, column 0 and row 0 included.
 constexpr uint32_t kMaxPictureCells = 65536;

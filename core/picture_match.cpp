@@ -1,10 +1,10 @@
 // A whole picture converted to game colours without dithering.
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "palette/nearest_colour.h"
+#include "core/nearest_colour.h"
 
 namespace {
 

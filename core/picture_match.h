@@ -9,10 +9,10 @@
 #include <span>
 #include <vector>
 
-#include "palette/colour_metric.h"
-#include "palette/colour_table.h"
-#include "palette/colour_search.h"
-#include "palette/keep_exact.h"
+#include "core/colour_metric.h"
+#include "core/colour_table.h"
+#include "core/colour_search.h"
+#include "core/keep_exact.h"
 
 // A picture as the conversion reads it.
 struct SourcePixels {
@@ -39,7 +39,7 @@ struct ColourChoice {
   // palette holds the game's colour 255 there are see-through too (a
   // see-through texture from the game comes back unchanged).
   bool seeThrough = false;
-  bool keepExact = false;    // exact game colours keep their index (palette/keep_exact.h)
+  bool keepExact = false;    // exact game colours keep their index (core/keep_exact.h)
 };
 
 constexpr uint8_t kSeeThroughIndex = 255;
@@ -89,7 +89,7 @@ PictureColours CollectColours(const SourcePixels& source, const ColourChoice& ch
 std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice& choice, EnginePath path = EnginePath::Automatic);
 
 // The mean, over the pixels that are not see-through, of the error (in the
-// metric's units, palette/colour_metric.h) between each pixel's colour as
+// metric's units, core/colour_metric.h) between each pixel's colour as
 // given and the game colour it became. 0 when every pixel is see-through.
 double MeanColourError(const SourcePixels& source, std::span<const uint8_t> indices, const ColourChoice& choice,
                        ColourMetric metric);

@@ -1,5 +1,5 @@
 // The layout of the saved files and the names of their versions.
-#include "bmp/saved_file.h"
+#include "core/saved_file.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bmp/picture.h"
-#include "palette/game_palette.h"
+#include "core/picture.h"
+#include "core/game_palette.h"
 
 // The characters that number the versions, in the order they are taken: 0..9, then A..Z.
 constexpr std::string_view kVersionCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

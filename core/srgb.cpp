@@ -8,7 +8,7 @@
 // 4096 equal steps of linear light holds at most one in each step: the count
 // below the step's start, and one comparison with the next point, give the
 // result with no power taken and no search.
-#include "palette/srgb.h"
+#include "core/srgb.h"
 
 #include <array>
 #include <cmath>

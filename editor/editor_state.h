@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 // The selector's colour in normal mode and in combination mode.
 constexpr uint8_t kNormalSelectorColour = 6;

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "bmp/bmp_decode.h"
-#include "bmp/saved_file.h"
+#include "core/bmp_decode.h"
+#include "core/saved_file.h"
 
 namespace {
 

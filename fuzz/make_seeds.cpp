@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bmp/picture.h"
-#include "bmp/saved_file.h"
+#include "core/picture.h"
+#include "core/saved_file.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "palette/colour_match.h"
-#include "palette/game_palette.h"
+#include "core/colour_match.h"
+#include "core/game_palette.h"
 
 // 1 where the user has marked the palette row (16 rows of 16 colours).
 extern RowFlags RowMarkers;

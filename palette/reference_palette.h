@@ -1,11 +1,11 @@
 // The tables the editor works with: the game palette, its form for the
 // colour registers and the row presets. Filled once at start-up from the
-// constants of palette/game_palette.h, constant after.
+// constants of core/game_palette.h, constant after.
 #pragma once
 #include <array>
 #include <cstdint>
 
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 // The game palette: 256 entries of blue, green, red intensities 0..255.
 extern Palette ReferencePalette;

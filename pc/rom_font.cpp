@@ -1,8 +1,8 @@
 // The adapter's 8x8 character patterns: the program's own character set
-// (host/font_8x8), copied into RomFont.
+// (core/font_8x8), copied into RomFont.
 #include "pc/rom_font.h"
 
-#include "host/font_8x8.h"
+#include "core/font_8x8.h"
 #include "pc/vga.h"
 
 void LoadRomFont() { RomFont = Font8x8; }

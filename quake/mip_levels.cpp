@@ -7,7 +7,7 @@
 // the sums are exact, and a level's sums are added up from the sums of the
 // level above, which gives the sums over the source in one pass over it. The
 // average of a block is rounded once, to the nearest 8-bit sRGB value in the
-// encoded scale (palette/srgb.h); a block of one colour keeps its colour.
+// encoded scale (core/srgb.h); a block of one colour keeps its colour.
 #include "quake/mip_levels.h"
 
 #include <algorithm>
@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "palette/picture_match.h"
-#include "palette/srgb.h"
+#include "core/picture_match.h"
+#include "core/srgb.h"
 
 namespace {
 

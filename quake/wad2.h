@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 // Lump types.
 constexpr uint8_t kPaletteLump = 0x40;

@@ -13,7 +13,7 @@
 
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
-#include "bmp/saved_file.h"
+#include "core/saved_file.h"
 #include "bmp/current_picture.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "bmp/bmp_decode.h"
-#include "bmp/saved_file.h"
-#include "palette/colour_match.h"
-#include "palette/game_palette.h"
+#include "core/bmp_decode.h"
+#include "core/saved_file.h"
+#include "core/colour_match.h"
+#include "core/game_palette.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "bmp/current_picture.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
-#include "palette/brightness.h"
+#include "core/brightness.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/frame.h"

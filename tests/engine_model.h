@@ -4,7 +4,7 @@
 // The tests and the benchmarks hold the engine against it; the benchmarks
 // also time it with the shift taken out of the search.
 #pragma once
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 // How the model works out the shift floor((c / 100) * |b|) in extended reals.
 enum class ModelReals {

@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Checks that every include of the program's sources points down the layout.
 
-    include_order.py ROOT CORE_FILE...   checks the tree at ROOT
-    include_order.py --self-test         shows that each rule catches what it is for
+    include_order.py ROOT         checks the tree at ROOT
+    include_order.py --self-test  shows that each rule catches what it is for
 
-The folders, highest first: app, editor, bmp, palette, pc, host. A file may
-include headers of its own folder and of folders below it, never above. The
-files of the pure core (CORE_FILE..., relative to ROOT) may include only
-headers of the pure core. image (the picture codecs) is a bottom library
-that includes nothing of ours, so host, below everything else of the
+The folders of the editor, highest first: app, editor, bmp, palette, pc,
+host. A file may include headers of its own folder and of folders below it,
+never above. core (the pure shared library) includes only core, and every
+folder may include it. image (the picture codecs) is a bottom library that
+includes only itself and core, so host, below everything else of the
 program, may include it too. The batch converter's folders stand aside:
-convert may include quake, image, host and the pure core; quake (the game's
-own files) image and the pure core. Only the SDL display includes SDL. Within a folder no two files use each other,
-even through others, and every quoted include names a file that exists.
-Prints each breach and exits 1 when there is one.
+convert may include quake, image, host and core; quake (the game's own files)
+image and core. Only the SDL display includes SDL. Within a folder no two
+files use each other, even through others, and every quoted include names a
+file that exists. Prints each breach and exits 1 when there is one.
 """
 import os
 import re
@@ -21,8 +21,10 @@ import sys
 import tempfile
 
 ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
+# The pure shared library: it includes only itself, and every folder may include it.
+CORE = "core"
 CONVERTER = {"convert": {"convert", "quake", "image", "host"}, "quake": {"quake", "image"}}
-# Folders that include nothing but themselves, and the folders of the layout that may include them.
+# Folders that include nothing but themselves and the core, and the folders of the layout that may include them.
 BOTTOM = {"image": {"host"}}
 SDL_FILE = "host/display_sdl.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -66,11 +68,10 @@ def find_cycle(edges):
     return None
 
 
-def check(root, core_files):
-    core = set(core_files)
+def check(root):
     breaches = []
     edges = {}
-    folders = ORDER + list(CONVERTER) + list(BOTTOM)
+    folders = ORDER + list(CONVERTER) + list(BOTTOM) + [CORE]
     for folder in folders:
         directory = os.path.join(root, folder)
         if not os.path.isdir(directory):
@@ -89,18 +90,21 @@ def check(root, core_files):
                     breaches.append(where + " (no such file)")
                     continue
                 target_folder = target.partition("/")[0]
-                if name in core and target not in core:
-                    breaches.append(where + " (the pure core includes only the pure core)")
+                if folder == CORE:
+                    if target_folder != CORE:
+                        breaches.append(where + " (core/ includes only core/)")
+                elif target_folder == CORE:
+                    pass
                 elif folder in BOTTOM:
                     if target_folder != folder:
-                        breaches.append(where + " (%s includes nothing but itself)" % folder)
+                        breaches.append(where + " (%s includes nothing but itself and core/)" % folder)
                 elif target_folder in BOTTOM and folder in ORDER:
                     if folder not in BOTTOM[target_folder]:
                         breaches.append(where + " (%s may be included only by %s)"
                                         % (target_folder, ", ".join(sorted(BOTTOM[target_folder]))))
                 elif folder in CONVERTER:
-                    if target_folder not in CONVERTER[folder] and target not in core:
-                        breaches.append(where + " (%s may include %s and the pure core only)"
+                    if target_folder not in CONVERTER[folder]:
+                        breaches.append(where + " (%s may include %s and core/ only)"
                                         % (folder, ", ".join(sorted(CONVERTER[folder]))))
                 elif target_folder not in ORDER:
                     breaches.append(where + " (outside the layout)")
@@ -119,33 +123,34 @@ def self_test():
     sound = {
         "app/main.cpp": '#include "editor/editor.h"\n#include "host/key.h"\n',
         "editor/editor.h": "",
-        "editor/editor.cpp": '#include "editor/editor.h"\n#include "editor/screen.h"\n',
+        "editor/editor.cpp": '#include "editor/editor.h"\n#include "editor/screen.h"\n#include "core/match.h"\n',
         "editor/screen.h": "",
-        "palette/match.h": "#include <span>\n",
-        "palette/match.cpp": '#include "palette/match.h"\n',
+        "palette/engine.h": '#include "core/match.h"\n',
+        "core/match.h": "#include <span>\n",
+        "core/match.cpp": '#include "core/match.h"\n',
         "host/key.h": "",
         "host/display_sdl.cpp": "#include <SDL.h>\n",
         "host/display_headless.cpp": '#include "image/image.h"\n',
-        "image/image.h": "",
-        "quake/wad.cpp": '#include "image/image.h"\n#include "palette/match.h"\n',
+        "image/image.h": '#include "core/match.h"\n',
+        "quake/wad.cpp": '#include "image/image.h"\n#include "core/match.h"\n',
         "quake/wad.h": "",
-        "convert/main.cpp": '#include "quake/wad.h"\n#include "palette/match.h"\n',
+        "convert/main.cpp": '#include "quake/wad.h"\n#include "core/match.h"\n',
     }
-    core = ["palette/match.h", "palette/match.cpp"]
     broken = {
-        "upward include": {"palette/match.cpp": '#include "palette/match.h"\n#include "app/main.h"\n',
-                           "app/main.h": ""},
+        "upward include": {"palette/engine.h": '#include "app/main.h"\n', "app/main.h": ""},
         "host including the PC": {"host/key.h": '#include "pc/vga.h"\n', "pc/vga.h": ""},
-        "impure include in the core": {"palette/match.cpp": '#include "palette/engine.h"\n',
-                                       "palette/engine.h": ""},
+        "the core including the program": {"core/match.cpp": '#include "palette/engine.h"\n'},
+        "the core including the codecs": {"core/match.h": '#include "image/image.h"\n'},
         "SDL outside its display": {"editor/screen.h": "#include <SDL.h>\n"},
-        "codecs using the core": {"image/image.h": '#include "palette/match.h"\n'},
+        "codecs using the program": {"image/image.h": '#include "palette/engine.h"\n'},
         "codecs using the host": {"image/image.h": '#include "host/key.h"\n'},
         "the PC using the codecs": {"pc/vga.h": '#include "image/image.h"\n'},
-        "game files using the program": {"quake/wad.cpp": '#include "palette/engine.h"\n',
-                                         "palette/engine.h": ""},
+        "game files using the program": {"quake/wad.cpp": '#include "palette/engine.h"\n'},
         "game files using the converter": {"quake/wad.cpp": '#include "convert/main.cpp"\n'},
+        "the converter using the program": {"convert/main.cpp": '#include "palette/engine.h"\n'},
         "files using each other": {"editor/screen.h": '#include "editor/editor.h"\n'},
+        "core files using each other": {"core/match.h": '#include "core/table.h"\n',
+                                        "core/table.h": '#include "core/match.h"\n'},
         "missing header": {"editor/editor.cpp": '#include "editor/gone.h"\n'},
     }
     failures = []
@@ -155,7 +160,7 @@ def self_test():
                 os.makedirs(os.path.join(root, os.path.dirname(name)), exist_ok=True)
                 with open(os.path.join(root, name), "w") as file:
                     file.write(text)
-            breaches = check(root, core)
+            breaches = check(root)
         if bool(breaches) != (case != "sound tree"):
             failures.append("%s: %s" % (case, breaches or "not caught"))
     for failure in failures:
@@ -166,10 +171,10 @@ def self_test():
 def main(arguments):
     if arguments == ["--self-test"]:
         return self_test()
-    if len(arguments) < 2:
+    if len(arguments) != 1:
         print(__doc__)
         return 2
-    breaches = check(arguments[0], arguments[1:])
+    breaches = check(arguments[0])
     for breach in breaches:
         print(breach)
     return 1 if breaches else 0

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bmp/current_picture.h"
-#include "palette/brightness.h"
-#include "palette/colour_match.h"
+#include "core/brightness.h"
+#include "core/colour_match.h"
 #include "palette/reference_palette.h"
 #include "pc/area.h"
 #include "pc/console.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "bmp/saved_file.h"
+#include "core/saved_file.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/window_icon.h"
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 namespace {
 

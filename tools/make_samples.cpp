@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "image/decode_image.h"
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
 #include "tests/quake/quake_test_support.h"

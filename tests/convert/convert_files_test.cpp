@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "bmp/saved_file.h"
+#include "core/saved_file.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
 

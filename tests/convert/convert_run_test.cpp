@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "image/decode_image.h"
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 #include "tests/convert/convert_support.h"
 #include "tests/engine_model.h"
 #include "tests/image/image_builder.h"

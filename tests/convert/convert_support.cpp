@@ -5,7 +5,7 @@
 #include <random>
 
 #include "image/decode_image.h"
-#include "palette/game_palette.h"
+#include "core/game_palette.h"
 
 RunResult RunConvert(const std::string& folder, const std::vector<std::string>& words, RunOptions options) {
   options.program = HUESMITH_CONVERT_PATH;

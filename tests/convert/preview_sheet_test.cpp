@@ -14,10 +14,10 @@
 
 #include "convert/conversion.h"
 #include "convert/preview_sheet.h"
-#include "host/font_8x8.h"
+#include "core/font_8x8.h"
 #include "image/decode_image.h"
-#include "palette/game_palette.h"
-#include "palette/light_table.h"
+#include "core/game_palette.h"
+#include "core/light_table.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
 #include "tests/quake/quake_test_support.h"

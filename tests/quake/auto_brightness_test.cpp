@@ -1,7 +1,7 @@
 // The brightness search: the same choice and mean error as converting the
 // picture at every brightness and comparing with the shift undone, the tie
 // rule, and what it finds.
-#include "palette/auto_brightness.h"
+#include "core/auto_brightness.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 // path, a smooth gradient nearer the source after a small blur than without
 // dithering, and see-through and kept pixels that neither take nor pass on
 // any error.
-#include "palette/dither.h"
+#include "core/dither.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
-#include "palette/srgb.h"
+#include "core/srgb.h"
 #include "tests/quake/quake_test_support.h"
 
 namespace {

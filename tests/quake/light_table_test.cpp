@@ -2,14 +2,14 @@
 // light up to repeated colours, the fullbright rows untouched, nothing ever
 // darkened into them), lightness that never rises as the light falls, and
 // every level against the rule written out literally.
-#include "palette/light_table.h"
+#include "core/light_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 
-#include "palette/colour_metric.h"
+#include "core/colour_metric.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The colour metrics and the nearest allowed game colour: OKLab and sRGB
 // against their published values, colours whose nearest game colour is worked
 // out by hand, and every search path against the literal definition.
-#include "palette/nearest_colour.h"
+#include "core/nearest_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "palette/srgb.h"
+#include "core/srgb.h"
 #include "tests/engine_model.h"
 #include "tests/quake/quake_test_support.h"
 

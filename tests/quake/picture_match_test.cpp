@@ -3,7 +3,7 @@
 // keep-exact on indexed and truecolour sources, see-through pixels and index
 // 255, glow pixels, and the mean error; and the numbering of the distinct
 // colours.
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "palette/brightness.h"
+#include "core/brightness.h"
 
 ColourFlags RowsAllowed(const std::vector<int>& rows) {
   ColourFlags allowed{};

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "image/image.h"
-#include "palette/colour_metric.h"
-#include "palette/picture_match.h"
+#include "core/colour_metric.h"
+#include "core/picture_match.h"
 
 // The game colours of the rows.
 ColourFlags RowsAllowed(const std::vector<int>& rows);
@@ -37,5 +37,5 @@ int LiteralNearest(const ColourFlags& allowed, ColourMetric metric, int brightne
 // The same for a point of the metric, taken as it is.
 int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const MetricPoint& point);
 
-// Every metric, for tables of cases (palette/colour_metric.h names them).
+// Every metric, for tables of cases (core/colour_metric.h names them).
 constexpr ColourMetric kAllMetrics[] = {ColourMetric::Sum, ColourMetric::Rgb, ColourMetric::Perceptual};

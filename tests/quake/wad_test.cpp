@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "palette/picture_match.h"
+#include "core/picture_match.h"
 #include "quake/mip_levels.h"
 #include "quake/mip_texture.h"
 #include "quake/picture_lump.h"
