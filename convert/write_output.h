@@ -1,5 +1,5 @@
 // The converter's files on the disk: each written whole or not at all
-// (host/whole_file.h), under a name that must be free or that it replaces.
+// (files/whole_file.h), under a name that must be free or that it replaces.
 // Writing and naming are two steps, so that many files can be written side
 // by side while their names are chosen in order. Files are not synced as
 // they are written: a run makes all of them safe on the disk together with
@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "host/whole_file.h"
+#include "files/whole_file.h"
 
 enum class OutputMode {
   NewName,  // the name must not exist yet; an existing entry is never touched

@@ -1,7 +1,7 @@
 // Whole-or-nothing files: an unnamed or hidden temporary in the destination
 // folder, linked in under its name only when complete, and a clean-up list of
 // the hidden temporaries for exit() and the signals that end the process.
-#include "host/whole_file.h"
+#include "files/whole_file.h"
 
 #include <fcntl.h>
 #include <signal.h>

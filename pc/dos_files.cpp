@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/whole_file.h"
+#include "files/whole_file.h"
 #include "pc/dos_error.h"
 #include "pc/file_faults.h"
 

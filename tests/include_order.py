@@ -7,11 +7,12 @@
 The folders of the editor, highest first: app, editor, bmp, palette, pc,
 host. A file may include headers of its own folder and of folders below it,
 never above. core (the pure shared library) includes only core, and every
-folder may include it. image (the picture codecs) is a bottom library that
-includes only itself and core, so host, below everything else of the
-program, may include it too. The batch converter's folders stand aside:
-convert may include quake, image, host and core; quake (the game's own files)
-image and core. Only the SDL display includes SDL. Within a folder no two
+folder may include it. Two bottom libraries include only themselves and
+core: image (the picture codecs), which host, below everything else of the
+program, may include too, and files (files written whole or not at all),
+which every folder of the editor may include. The batch converter's folders
+stand aside: convert may include quake, image, files and core, never host;
+quake (the game's own files) image and core. Only the SDL display includes SDL. Within a folder no two
 files use each other, even through others, and every quoted include names a
 file that exists. Prints each breach and exits 1 when there is one.
 """
@@ -23,9 +24,9 @@ import tempfile
 ORDER = ["app", "editor", "bmp", "palette", "pc", "host"]
 # The pure shared library: it includes only itself, and every folder may include it.
 CORE = "core"
-CONVERTER = {"convert": {"convert", "quake", "image", "host"}, "quake": {"quake", "image"}}
+CONVERTER = {"convert": {"convert", "quake", "image", "files"}, "quake": {"quake", "image"}}
 # Folders that include nothing but themselves and the core, and the folders of the layout that may include them.
-BOTTOM = {"image": {"host"}}
+BOTTOM = {"image": {"host"}, "files": set(ORDER)}
 SDL_FILE = "host/display_sdl.cpp"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -131,10 +132,12 @@ def self_test():
         "host/key.h": "",
         "host/display_sdl.cpp": "#include <SDL.h>\n",
         "host/display_headless.cpp": '#include "image/image.h"\n',
+        "pc/files.cpp": '#include "files/whole.h"\n',
+        "files/whole.h": '#include "core/match.h"\n',
         "image/image.h": '#include "core/match.h"\n',
         "quake/wad.cpp": '#include "image/image.h"\n#include "core/match.h"\n',
         "quake/wad.h": "",
-        "convert/main.cpp": '#include "quake/wad.h"\n#include "core/match.h"\n',
+        "convert/main.cpp": '#include "quake/wad.h"\n#include "core/match.h"\n#include "files/whole.h"\n',
     }
     broken = {
         "upward include": {"palette/engine.h": '#include "app/main.h"\n', "app/main.h": ""},
@@ -147,6 +150,8 @@ def self_test():
         "the PC using the codecs": {"pc/vga.h": '#include "image/image.h"\n'},
         "game files using the program": {"quake/wad.cpp": '#include "palette/engine.h"\n'},
         "game files using the converter": {"quake/wad.cpp": '#include "convert/main.cpp"\n'},
+        "the converter using the host": {"convert/main.cpp": '#include "host/key.h"\n'},
+        "files using the PC": {"files/whole.h": '#include "pc/files.h"\n', "pc/files.h": ""},
         "the converter using the program": {"convert/main.cpp": '#include "palette/engine.h"\n'},
         "files using each other": {"editor/screen.h": '#include "editor/editor.h"\n'},
         "core files using each other": {"core/match.h": '#include "core/table.h"\n',

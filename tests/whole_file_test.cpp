@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/whole_file.h"
+#include "files/whole_file.h"
 #include "tests/test_support.h"
 
 namespace {
