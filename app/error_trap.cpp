@@ -19,7 +19,7 @@ namespace {
 // The report must come out even when the current directory itself cannot be
 // read (removed under the program, say): then it shows the name alone.
 void PrintReportedDirectory() {
-  if (CurrentPicture.find_first_of("\\/") != std::string::npos) return;
+  if (TheJob.CurrentPicture.find_first_of("\\/") != std::string::npos) return;
   std::string directory;
   try {
     directory = CurrentDirectory();
@@ -40,7 +40,7 @@ void ReportError(int errorNumber) {
   // Each piece is placed on its own, so a long folder moves to the next line whole.
   PrintText("(");
   PrintReportedDirectory();
-  PrintText(CurrentPicture);
+  PrintText(TheJob.CurrentPicture);
   PrintText(")");
   EndLine();
   EndLine();

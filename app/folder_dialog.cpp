@@ -90,11 +90,11 @@ void ChooseOutputFolder() {
       PrintText(name);
       EndLine();
       MakeDirectory(name);
-      OutputFolder = name;
+      TheJob.OutputFolder = name;
       return;
     }
     if (AskAboutExistingFolder(name)) {
-      OutputFolder = name;
+      TheJob.OutputFolder = name;
       return;
     }
   }

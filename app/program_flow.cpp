@@ -24,12 +24,7 @@
 #include "pc/rom_font.h"
 #include "pc/vga.h"
 
-// The pictures to convert, collected once at start-up; position 0 stays unused.
-std::array<std::string, kMaxPictures + 1> PictureList;
-std::array<std::string, kMaxPictures + 1> PictureFiles;
-int PictureCount = 0;
-// Names found after the list was full; counted so that the user is told.
-int PicturesLeftOut = 0;
+ProgramRun TheRun;
 
 namespace {
 
@@ -39,20 +34,20 @@ constexpr std::string_view kTitleText = " QUAKE HUESMITH V1.0";
 // Appends a name, with the name to open it by, while the list has room; a
 // name beyond its 255 places is left out and counted.
 void AddPicture(std::string name, std::string file) {
-  if (PictureCount < kMaxPictures) {
-    ++PictureCount;
-    PictureList[PictureCount] = std::move(name);
-    PictureFiles[PictureCount] = std::move(file);
+  if (TheRun.PictureCount < kMaxPictures) {
+    ++TheRun.PictureCount;
+    TheRun.PictureList[TheRun.PictureCount] = std::move(name);
+    TheRun.PictureFiles[TheRun.PictureCount] = std::move(file);
   } else {
-    ++PicturesLeftOut;
+    ++TheRun.PicturesLeftOut;
   }
 }
 
 // Tells the user that names did not fit, under the stage prefix of the line above.
 void ReportPicturesLeftOut(std::string_view prefix) {
-  if (PicturesLeftOut == 0) return;
+  if (TheRun.PicturesLeftOut == 0) return;
   PrintText(prefix);
-  PrintNumber(PicturesLeftOut);
+  PrintNumber(TheRun.PicturesLeftOut);
   PrintText("more BMP-File(s) left out: the list holds 255");
   EndLine();
 }
@@ -91,9 +86,9 @@ void StartUp() {
   LoadPresetMasks();
   LoadRomFont();
   ParseCommandLine(CommandWords());
-  if (PictureCount > 0) {
+  if (TheRun.PictureCount > 0) {
     PrintText("Init:");
-    PrintNumber(PictureCount);
+    PrintNumber(TheRun.PictureCount);
     PrintText("BMP-File(s) Detected in the command line");
     EndLine();
     ReportPicturesLeftOut("Init:");
@@ -105,23 +100,23 @@ void StartUp() {
 
   AreaNumber = Area::DirCheck;
   PrintText("DirCheck:");
-  if (PictureCount == 0) {
+  if (TheRun.PictureCount == 0) {
     ScanCurrentDirectory();
-    PrintNumber(PictureCount);
+    PrintNumber(TheRun.PictureCount);
     PrintText("BMP-File(s) Detected in ");
     PrintText(CurrentDirectory());
     EndLine();
     ReportPicturesLeftOut("DirCheck:");
     EndLine();
-    if (PictureCount == 0) ExplainUsage();
+    if (TheRun.PictureCount == 0) ExplainUsage();
   }
   ChooseOutputFolder();
 }
 
 void ConvertPictures() {
-  for (int i = 1; i <= PictureCount; ++i) {
-    CurrentPicture = PictureList[i];
-    CurrentPictureFile = PictureFiles[i];
+  for (int i = 1; i <= TheRun.PictureCount; ++i) {
+    TheJob.CurrentPicture = TheRun.PictureList[i];
+    TheJob.CurrentPictureFile = TheRun.PictureFiles[i];
     if (AnalysePicture() == Analysis::Refused) continue;
     if (RunEditor() == EditorResult::Quit) break;
   }
@@ -169,7 +164,7 @@ void ParseCommandLine(std::span<const std::string> words) {
   // inside a word belongs to it: a picture name may hold blanks.
   for (const std::string& typed : words) {
     const std::string word = UpperCase(typed);
-    if (word == "-CRAZY") CrazyMode = true;
+    if (word == "-CRAZY") TheJob.CrazyMode = true;
     if (word.ends_with(".BMP")) AddPicture(word, word);
   }
 }

@@ -8,19 +8,23 @@
 
 constexpr int kMaxPictures = 255;
 
-// Picture file names in processing order, upper case, positions 1..255 (0 unused).
-extern std::array<std::string, kMaxPictures + 1> PictureList;
-// The name each picture is opened by, at the same positions: the name on
-// disk as the folder scan found it, or the name as the command line gave it.
-// So two files whose names differ only in case are each converted once.
-extern std::array<std::string, kMaxPictures + 1> PictureFiles;
-// Number of names in PictureList.
-extern int PictureCount;
-// Names that did not fit in the list and were left out. The list never
-// grows past 255; the start-up says how many were left out, on a line of its
-// own under the count ("Init:" or "DirCheck:", N, "more BMP-File(s) left out:
-// the list holds 255").
-extern int PicturesLeftOut;
+// The pictures to convert, collected once at start-up.
+struct ProgramRun {
+  // Picture file names in processing order, upper case, positions 1..255 (0 unused).
+  std::array<std::string, kMaxPictures + 1> PictureList;
+  // The name each picture is opened by, at the same positions: the name on
+  // disk as the folder scan found it, or the name as the command line gave it.
+  // So two files whose names differ only in case are each converted once.
+  std::array<std::string, kMaxPictures + 1> PictureFiles;
+  // Number of names in PictureList.
+  int PictureCount = 0;
+  // Names that did not fit in the list and were left out. The list never
+  // grows past 255; the start-up says how many were left out, on a line of its
+  // own under the count ("Init:" or "DirCheck:", N, "more BMP-File(s) left out:
+  // the list holds 255").
+  int PicturesLeftOut = 0;
+};
+extern ProgramRun TheRun;  // a test resets it with TheRun = {};
 
 // Runs the whole program on the command line's words; never returns.
 [[noreturn]] void Main();

@@ -38,7 +38,7 @@ struct BenchFolder {
 // through an identity ColourMap with the game palette.
 void PrepareCurrentPicture() {
   ResetProgramState();
-  Picture& picture = CurrentPictureData;
+  Picture& picture = TheJob.CurrentPictureData;
   picture.width = kWidth;
   picture.height = kHeight;
   picture.bitsPerPixel = 8;
@@ -49,10 +49,10 @@ void PrepareCurrentPicture() {
       picture.pixels[y * (kWidth + 1) + x] = static_cast<uint8_t>(x * 3 + y * 7);
     }
   }
-  for (int i = 0; i < 256; ++i) ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
-  CurrentPicture = "BENCH.BMP";
-  OutputFolder = "OUT";
-  CrazyMode = false;
+  for (int i = 0; i < 256; ++i) TheSelection.ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
+  TheJob.CurrentPicture = "BENCH.BMP";
+  TheJob.OutputFolder = "OUT";
+  TheJob.CrazyMode = false;
 }
 
 void BM_AnalysePicture(benchmark::State& state) {
@@ -66,7 +66,7 @@ void BM_AnalysePicture(benchmark::State& state) {
       state.SkipWithError("picture refused");
       break;
     }
-    benchmark::DoNotOptimize(CurrentPictureData.pixels.data());
+    benchmark::DoNotOptimize(TheJob.CurrentPictureData.pixels.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 65078);
 }
@@ -110,7 +110,7 @@ void BM_WriteNewFile(benchmark::State& state) {
     // Each save takes a new version name; removing the file keeps every
     // iteration at the first one.
     state.PauseTiming();
-    if (LastSavedVersion != "BENCH_0.BMP") {
+    if (TheJob.LastSavedVersion != "BENCH_0.BMP") {
       state.SkipWithError("unexpected version name");
       break;
     }
@@ -139,7 +139,7 @@ void BM_WriteNewFileIntoFullFolder(benchmark::State& state) {
   for (auto _ : state) {
     WriteNewFile();
     state.PauseTiming();
-    if (LastSavedVersion != expected) {
+    if (TheJob.LastSavedVersion != expected) {
       state.SkipWithError("unexpected version name");
       break;
     }

@@ -21,12 +21,12 @@ namespace {
 void PrepareEngineInputs() {
   ResetProgramState();
   for (int row = 0; row < 16; ++row) {
-    RowMarkers[row] = 1;
+    TheSelection.RowMarkers[row] = 1;
     SetRowAllowed(row, 1);
   }
-  Brightness = 15;
+  TheSelection.Brightness = 15;
   std::mt19937 random(2024);
-  for (auto& colour : CurrentPictureData.palette) {
+  for (auto& colour : TheJob.CurrentPictureData.palette) {
     for (auto& component : colour) component = static_cast<int16_t>(random() % 256);
   }
 }
@@ -43,23 +43,24 @@ void LiteralUpdateColourMap(LiteralShift shift, ModelReals reals) {
   EndLine();
   ShowBusyMark();
   const auto model = shift == LiteralShift::OncePerComponent ? ModelColourMapShiftedOnce : ModelColourMap;
-  ColourMap = model(CurrentPictureData.palette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0,
-                    ColourMap, reals);
+  TheSelection.ColourMap =
+      model(TheJob.CurrentPictureData.palette, TheSelection.RowMarkers, TheSelection.AllowedColours,
+            TheSelection.Brightness, TheSelection.CombinationMode != 0, TheSelection.ColourMap, reals);
 }
 
 // Runs the engine on the path, and every form of the literal search, from
 // the same start; false unless all give the same ColourMap.
 bool EngineAgreesWithLiteral(EnginePath path) {
-  ForcedEnginePath = path;
-  ColourMap.fill(0);
-  UpdateColourMap(CurrentPictureData.palette);
-  const auto engine = ColourMap;
+  TheSelection.ForcedEnginePath = path;
+  TheSelection.ColourMap.fill(0);
+  UpdateColourMap(TheJob.CurrentPictureData.palette);
+  const auto engine = TheSelection.ColourMap;
   bool agree = true;
   for (const LiteralShift shift : {LiteralShift::OncePerComponent, LiteralShift::EveryPair}) {
     for (const ModelReals reals : {ModelReals::Processor, ModelReals::Exact}) {
-      ColourMap.fill(0);
+      TheSelection.ColourMap.fill(0);
       LiteralUpdateColourMap(shift, reals);
-      agree = agree && engine == ColourMap;
+      agree = agree && engine == TheSelection.ColourMap;
     }
   }
   return agree;
@@ -75,13 +76,13 @@ void RunEngine(benchmark::State& state, EnginePath path) {
     state.SkipWithError("the engine and the literal search disagree");
     return;
   }
-  ForcedEnginePath = path;
+  TheSelection.ForcedEnginePath = path;
   for (auto _ : state) {
-    UpdateColourMap(CurrentPictureData.palette);
-    benchmark::DoNotOptimize(ColourMap.data());
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
+    benchmark::DoNotOptimize(TheSelection.ColourMap.data());
     benchmark::ClobberMemory();
   }
-  ForcedEnginePath = EnginePath::Automatic;
+  TheSelection.ForcedEnginePath = EnginePath::Automatic;
 }
 
 void BM_UpdateColourMap(benchmark::State& state) { RunEngine(state, EnginePath::Automatic); }
@@ -95,7 +96,7 @@ void RunLiteral(benchmark::State& state, LiteralShift shift) {
   }
   for (auto _ : state) {
     LiteralUpdateColourMap(shift, ModelReals::Processor);
-    benchmark::DoNotOptimize(ColourMap.data());
+    benchmark::DoNotOptimize(TheSelection.ColourMap.data());
     benchmark::ClobberMemory();
   }
 }

@@ -22,8 +22,6 @@
 #include "pc/keyboard.h"
 #include "pc/vga.h"
 
-bool CrazyMode = false;
-
 namespace {
 
 // Reads the header field by field, in file order, as the decoder lays the
@@ -125,10 +123,10 @@ void RefuseDepth(const std::string& name, const Picture& picture) {
 }  // namespace
 
 Analysis AnalysePicture() {
-  Brightness = 0;
+  TheSelection.Brightness = 0;
   AreaNumber = Area::Analyse;
-  const std::string& name = CurrentPicture;
-  const std::string& file = CurrentPictureFile.empty() ? CurrentPicture : CurrentPictureFile;
+  const std::string& name = TheJob.CurrentPicture;
+  const std::string& file = TheJob.CurrentPictureFile.empty() ? TheJob.CurrentPicture : TheJob.CurrentPictureFile;
   EndLine();
   PrintText("Analyse: Analysing ");
   PrintText(name);
@@ -139,12 +137,12 @@ Analysis AnalysePicture() {
     return Analysis::Refused;
   }
 
-  Picture& picture = CurrentPictureData;
+  Picture& picture = TheJob.CurrentPictureData;
   OpenBinaryForReading(file);
   picture.fileLength = FileLength();
   ReadHeader(picture);
 
-  switch (CheckBmpHeader(picture, CrazyMode)) {
+  switch (CheckBmpHeader(picture, TheJob.CrazyMode)) {
     case BmpRefusal::TooLarge:
       RefuseTooLarge(name, picture);
       return Analysis::Refused;

@@ -1,9 +1,8 @@
 // Reads and checks the picture named by CurrentPicture (opened by its name on
-// disk, CurrentPictureFile, when the folder scan found it) into CurrentPictureData.
+// disk, CurrentPictureFile, when the folder scan found it) into CurrentPictureData,
+// larger than 320x200 only in CrazyMode.
 #pragma once
-
-// Set by "-CRAZY": the reader accepts pictures larger than 320x200.
-extern bool CrazyMode;
+#include "bmp/current_picture.h"
 
 enum class Analysis { Accepted, Refused };
 

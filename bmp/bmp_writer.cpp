@@ -12,11 +12,6 @@
 #include "pc/console.h"
 #include "pc/dos_files.h"
 
-// Set by the output folder dialog before the first picture.
-std::string OutputFolder;
-// The name of the version the last save wrote, or "" when no name was free.
-std::string LastSavedVersion;
-
 namespace {
 
 // The version characters of base whose names no entry of the current
@@ -42,7 +37,7 @@ std::string FreeVersions(const std::string& base) {
 void SayAllVersionsExist() {
   PrintText("NewFile: All 36 versions exist, nothing saved");
   EndLine();
-  LastSavedVersion.clear();
+  TheJob.LastSavedVersion.clear();
 }
 
 }  // namespace
@@ -51,9 +46,9 @@ void WriteNewFile() {
   // On a failure the error trap reports from inside the output folder, where
   // it happened, so the way back is taken only on the paths that end normally.
   const DirectoryMark start = MarkCurrentDirectory();
-  ChangeDirectory(OutputFolder);
+  ChangeDirectory(TheJob.OutputFolder);
 
-  const std::string base = VersionBase(CurrentPicture);
+  const std::string base = VersionBase(TheJob.CurrentPicture);
   const std::string free = FreeVersions(base);
   if (free.empty()) {
     ReturnToDirectory(start);
@@ -67,7 +62,7 @@ void WriteNewFile() {
   CreateNewFile();
   AreaNumber = Area::NewFileWrite;
 
-  const Picture& picture = CurrentPictureData;
+  const Picture& picture = TheJob.CurrentPictureData;
   const uint64_t newFileLength = SavedFileLength(picture.width, picture.height);
 
   PrintText("OldPicSize X/Y: ");
@@ -84,7 +79,7 @@ void WriteNewFile() {
   PrintNumber(static_cast<long long>(newFileLength));
   EndLine();
 
-  WriteBytes(SavedFileBytes(picture, ColourMap));
+  WriteBytes(SavedFileBytes(picture, TheSelection.ColourMap));
 
   PrintText("OldFileSize:       ");
   PrintNumber(picture.fileLength);
@@ -110,5 +105,5 @@ void WriteNewFile() {
     SayAllVersionsExist();
     return;
   }
-  LastSavedVersion = name;
+  TheJob.LastSavedVersion = name;
 }

@@ -29,10 +29,10 @@ constexpr int kPresetF5 = 2;
 // What the window title shows besides the program's name: the picture, the
 // mode, the brightness, and what the command just done has to tell.
 void SetCaption(std::string_view note = {}) {
-  std::string caption = CurrentPicture;
-  caption += CombinationMode ? " - combination mode" : " - normal mode";
+  std::string caption = TheJob.CurrentPicture;
+  caption += TheSelection.CombinationMode ? " - combination mode" : " - normal mode";
   caption += " - brightness ";
-  caption += std::to_string(Brightness);
+  caption += std::to_string(TheSelection.Brightness);
   if (!note.empty()) {
     caption += " - ";
     caption += note;
@@ -42,35 +42,37 @@ void SetCaption(std::string_view note = {}) {
 
 // Engine run and full redraw after a change of the mapping.
 void RemapAndRedraw() {
-  UpdateColourMap(CurrentPictureData.palette);
+  UpdateColourMap(TheJob.CurrentPictureData.palette);
   DrawPicture();
-  ShowBrightness(Brightness);
+  ShowBrightness(TheSelection.Brightness);
 }
 
 void MoveSelector(int step) {
-  if (CombinationMode && RowMarkers[SelectorRow] == 0) SetRowAllowed(SelectorRow, 0);
-  EraseSelector(SelectorRow);
-  SelectorRow = (SelectorRow + step + 16) % 16;
-  if (CombinationMode) {
-    SetRowAllowed(SelectorRow, 1);
+  if (TheSelection.CombinationMode && TheSelection.RowMarkers[TheEditor.SelectorRow] == 0) {
+    SetRowAllowed(TheEditor.SelectorRow, 0);
+  }
+  EraseSelector(TheEditor.SelectorRow);
+  TheEditor.SelectorRow = (TheEditor.SelectorRow + step + 16) % 16;
+  if (TheSelection.CombinationMode) {
+    SetRowAllowed(TheEditor.SelectorRow, 1);
     RemapAndRedraw();
   }
-  DrawSelector(SelectorRow);
+  DrawSelector(TheEditor.SelectorRow);
 }
 
 void ChangeBrightness(int newValue) {
   if (newValue > kBrightnessLimit) newValue = kBrightnessLimit;
   if (newValue < -kBrightnessLimit) newValue = -kBrightnessLimit;
-  Brightness = static_cast<int16_t>(newValue);
+  TheSelection.Brightness = static_cast<int16_t>(newValue);
   RemapAndRedraw();
 }
 
 void ToggleMarker() {
-  const uint8_t marker = RowMarkers[SelectorRow] == 0 ? 1 : 0;
-  RowMarkers[SelectorRow] = marker;
-  DrawSelector(SelectorRow);
-  SetRowAllowed(SelectorRow, marker);
-  UpdateColourMap(CurrentPictureData.palette);
+  const uint8_t marker = TheSelection.RowMarkers[TheEditor.SelectorRow] == 0 ? 1 : 0;
+  TheSelection.RowMarkers[TheEditor.SelectorRow] = marker;
+  DrawSelector(TheEditor.SelectorRow);
+  SetRowAllowed(TheEditor.SelectorRow, marker);
+  UpdateColourMap(TheJob.CurrentPictureData.palette);
   DrawPicture();
 }
 
@@ -79,36 +81,36 @@ std::string SaveVersion() {
   ShowBusyMark();
   WriteNewFile();
   DrawPicture();
-  if (LastSavedVersion.empty()) return "all 36 versions exist, nothing saved";
-  return "saved " + LastSavedVersion;
+  if (TheJob.LastSavedVersion.empty()) return "all 36 versions exist, nothing saved";
+  return "saved " + TheJob.LastSavedVersion;
 }
 
 void ApplyPreset(int preset) {
   for (int row = 0; row < 16; ++row) {
-    RowMarkers[row] = PresetMasks[preset][row];
-    SetRowAllowed(row, RowMarkers[row]);
+    TheSelection.RowMarkers[row] = TheTables.PresetMasks[preset][row];
+    SetRowAllowed(row, TheSelection.RowMarkers[row]);
   }
-  if (CombinationMode) SetRowAllowed(SelectorRow, 1);
+  if (TheSelection.CombinationMode) SetRowAllowed(TheEditor.SelectorRow, 1);
   DrawMarkersAndSelector();
   RemapAndRedraw();
 }
 
 void SwitchMode() {
-  if (!CombinationMode) {
-    CombinationMode = 1;
-    SelectorColour = kCombinationSelectorColour;
+  if (!TheSelection.CombinationMode) {
+    TheSelection.CombinationMode = 1;
+    TheEditor.SelectorColour = kCombinationSelectorColour;
     for (int row = 0; row < 16; ++row) {
-      SavedRowMarkers[row] = RowMarkers[row];
-      RowMarkers[row] = 0;
+      TheEditor.SavedRowMarkers[row] = TheSelection.RowMarkers[row];
+      TheSelection.RowMarkers[row] = 0;
       SetRowAllowed(row, 0);
     }
-    SetRowAllowed(SelectorRow, 1);
+    SetRowAllowed(TheEditor.SelectorRow, 1);
   } else {
-    CombinationMode = 0;
-    SelectorColour = kNormalSelectorColour;
+    TheSelection.CombinationMode = 0;
+    TheEditor.SelectorColour = kNormalSelectorColour;
     for (int row = 0; row < 16; ++row) {
-      RowMarkers[row] = SavedRowMarkers[row];
-      SetRowAllowed(row, RowMarkers[row]);
+      TheSelection.RowMarkers[row] = TheEditor.SavedRowMarkers[row];
+      SetRowAllowed(row, TheSelection.RowMarkers[row]);
     }
   }
   DrawMarkersAndSelector();
@@ -127,28 +129,28 @@ void ShowHelpScreen() {
 
 // The picture with its own palette until a key; the mapping is not recomputed.
 void ShowUntouched() {
-  ViewUntouched = true;
+  TheEditor.ViewUntouched = true;
   SetGraphicsMode();
   LoadDacPalette();
   DrawPicture();
   DrawPaletteBar();
-  WindowCaption = CurrentPicture + " - untouched picture";
+  WindowCaption = TheJob.CurrentPicture + " - untouched picture";
   WaitKey();
-  ViewUntouched = false;
+  TheEditor.ViewUntouched = false;
   LoadDacPalette();
   DrawPicture();
   DrawPaletteBar();
   DrawMarkersAndSelector();
-  ShowBrightness(Brightness);
+  ShowBrightness(TheSelection.Brightness);
 }
 
 void EnterPicture() {
   SetGraphicsMode();
   LoadDacPalette();
   DrawPaletteBar();
-  SelectorRow = 0;
+  TheEditor.SelectorRow = 0;
   DrawMarkersAndSelector();
-  if (CombinationMode) SetRowAllowed(0, 1);
+  if (TheSelection.CombinationMode) SetRowAllowed(0, 1);
   RemapAndRedraw();
 }
 
@@ -156,7 +158,7 @@ void EnterPicture() {
 // previewed stops being allowed.
 void LeaveForNext() {
   ShowBusyMark();
-  SetRowAllowed(SelectorRow, RowMarkers[SelectorRow]);
+  SetRowAllowed(TheEditor.SelectorRow, TheSelection.RowMarkers[TheEditor.SelectorRow]);
 }
 
 // Carries out one extended key; unknown scan codes do nothing.
@@ -164,8 +166,8 @@ void ExtendedCommand(uint8_t scanCode) {
   switch (scanCode) {
     case ScanCode::kRight: MoveSelector(1); break;
     case ScanCode::kLeft: MoveSelector(-1); break;
-    case ScanCode::kUp: ChangeBrightness(Brightness + kBrightnessStep); break;
-    case ScanCode::kDown: ChangeBrightness(Brightness - kBrightnessStep); break;
+    case ScanCode::kUp: ChangeBrightness(TheSelection.Brightness + kBrightnessStep); break;
+    case ScanCode::kDown: ChangeBrightness(TheSelection.Brightness - kBrightnessStep); break;
     case ScanCode::kF1: ShowHelpScreen(); break;
     case ScanCode::kDelete: ApplyPreset(kPresetDelete); break;
     case ScanCode::kF5:

@@ -65,14 +65,14 @@ void FillSelectorBox(int row, uint8_t colour) {
 }  // namespace
 
 void LoadDacPalette() {
-  const auto& levels = ViewUntouched ? CurrentPictureData.dacPalette : ReferenceDacPalette;
+  const auto& levels = TheEditor.ViewUntouched ? TheJob.CurrentPictureData.dacPalette : TheTables.ReferenceDacPalette;
   for (int i = 0; i < 256; ++i) {
     SetDacColour(i, levels[i][kRed], levels[i][kGreen], levels[i][kBlue]);
   }
 }
 
 void DrawPicture() {
-  const Picture& picture = CurrentPictureData;
+  const Picture& picture = TheJob.CurrentPictureData;
   const uint32_t rows = std::min(picture.height, kPictureRows);
   const uint32_t columns = std::min(picture.width, kPictureColumns);
   assert(rows == 0 || columns == 0 ||
@@ -82,11 +82,12 @@ void DrawPicture() {
   // screen row, pixel for pixel, as PutPixel would put it.
   std::array<uint8_t, 256> shown;
   for (int index = 0; index < 256; ++index) {
-    shown[index] = ViewUntouched ? static_cast<uint8_t>(index) : static_cast<uint8_t>(ColourMap[index]);
+    shown[index] =
+        TheEditor.ViewUntouched ? static_cast<uint8_t>(index) : static_cast<uint8_t>(TheSelection.ColourMap[index]);
   }
   for (uint32_t y = 0; y < rows; ++y) {
     const uint8_t* source = &picture.pixels[static_cast<std::size_t>(y + 1) * (picture.width + 1) + 1];
-    uint8_t* target = &GraphicsScreen[static_cast<std::size_t>(y) * kScreenWidth];
+    uint8_t* target = &TheVga.GraphicsScreen[static_cast<std::size_t>(y) * kScreenWidth];
     for (uint32_t x = 0; x < columns; ++x) target[x] = shown[source[x]];
   }
 }
@@ -100,7 +101,7 @@ void DrawPaletteBar() {
       }
     }
   }
-  if (ViewUntouched) return;
+  if (TheEditor.ViewUntouched) return;
   for (const BarLetter& letter : kBarLetters) DrawBarLetter(letter);
 }
 
@@ -112,19 +113,19 @@ void DrawMarker(int row, int value) {
 
 void DrawSelector(int row) {
   assert(row >= 0 && row < 16);
-  FillSelectorBox(row, SelectorColour);
-  if (RowMarkers[row] == 1 || CombinationMode) DrawMarker(row, 1);
+  FillSelectorBox(row, TheEditor.SelectorColour);
+  if (TheSelection.RowMarkers[row] == 1 || TheSelection.CombinationMode) DrawMarker(row, 1);
 }
 
 void EraseSelector(int row) {
   assert(row >= 0 && row < 16);
   FillSelectorBox(row, kBlack);
-  if (RowMarkers[row] == 1) DrawMarker(row, 1);
+  if (TheSelection.RowMarkers[row] == 1) DrawMarker(row, 1);
 }
 
 void DrawMarkersAndSelector() {
-  for (int row = 0; row < 16; ++row) DrawMarker(row, RowMarkers[row]);
-  DrawSelector(SelectorRow);
+  for (int row = 0; row < 16; ++row) DrawMarker(row, TheSelection.RowMarkers[row]);
+  DrawSelector(TheEditor.SelectorRow);
 }
 
 void ShowBrightness(int value) {

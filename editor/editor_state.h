@@ -10,14 +10,18 @@
 constexpr uint8_t kNormalSelectorColour = 6;
 constexpr uint8_t kCombinationSelectorColour = 12;
 
-// The palette row at which the selector stands; 0 when a picture begins.
-extern int SelectorRow;
-// The normal-mode markers, remembered while combination mode is on.
-extern RowFlags SavedRowMarkers;
-// Colour of the selector: 6 in normal mode, 12 in combination mode.
-extern uint8_t SelectorColour;
-// True only while the untouched picture is on screen.
-extern bool ViewUntouched;
+struct EditorState {
+  // The palette row at which the selector stands; 0 when a picture begins.
+  int SelectorRow = 0;
+  // The normal-mode markers, remembered while combination mode is on; all 0 at start.
+  RowFlags SavedRowMarkers{};
+  // Colour of the selector: kNormalSelectorColour in normal mode,
+  // kCombinationSelectorColour in combination mode.
+  uint8_t SelectorColour = kNormalSelectorColour;
+  // True only while the untouched picture is on screen; read by the drawing.
+  bool ViewUntouched = false;
+};
+extern EditorState TheEditor;  // a test resets it with TheEditor = {};
 
 // Puts the editor into normal mode; called once at start-up.
 void ResetEditorMode();

@@ -8,24 +8,19 @@
 #include "pc/console.h"
 #include "pc/vga.h"
 
-RowFlags RowMarkers{};
-ColourFlags AllowedColours{};
-int16_t Brightness = 0;
-uint8_t CombinationMode = 0;
-PaletteMap ColourMap{};
-EnginePath ForcedEnginePath = EnginePath::Automatic;
+Selection TheSelection;
 
 void SetRowAllowed(int row, uint8_t allowed) {
   assert(row >= 0 && row < 16);
   if (row < 0 || row >= 16) return;
-  for (int i = 0; i < 16; ++i) AllowedColours[16 * row + i] = allowed;
+  for (int i = 0; i < 16; ++i) TheSelection.AllowedColours[16 * row + i] = allowed;
 }
 
 void SelectStartupRows() {
   AreaNumber = Area::StartupSelection;
   for (int row = 0; row < 16; ++row) {
-    RowMarkers[row] = PresetMasks[2][row];
-    SetRowAllowed(row, RowMarkers[row]);
+    TheSelection.RowMarkers[row] = TheTables.PresetMasks[2][row];
+    SetRowAllowed(row, TheSelection.RowMarkers[row]);
   }
 }
 
@@ -35,6 +30,7 @@ void UpdateColourMap(const Palette& picturePalette) {
   PrintText("Engine: Updating Palette");
   EndLine();
   ShowBusyMark();
-  ColourMap = MapPalette(picturePalette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0, ColourMap,
-                         ForcedEnginePath);
+  TheSelection.ColourMap =
+      MapPalette(picturePalette, TheSelection.RowMarkers, TheSelection.AllowedColours, TheSelection.Brightness,
+                 TheSelection.CombinationMode != 0, TheSelection.ColourMap, TheSelection.ForcedEnginePath);
 }

@@ -7,19 +7,24 @@
 #include "core/colour_match.h"
 #include "core/game_palette.h"
 
-// 1 where the user has marked the palette row (16 rows of 16 colours).
-extern RowFlags RowMarkers;
-// 1 where the engine may choose that game colour; changed one row at a time.
-extern ColourFlags AllowedColours;
-// Brightness shift in percent applied before matching; 0 is none.
-extern int16_t Brightness;
-// 1 while the editor's combination mode is on.
-extern uint8_t CombinationMode;
-// Game colour that each picture colour is shown and saved as.
-extern PaletteMap ColourMap;
-// The search path UpdateColourMap asks the match for; Automatic at start
-// (the tests force each path in turn).
-extern EnginePath ForcedEnginePath;
+// The user's choice of rows and what it lets the engine choose, and the
+// colour map made from it.
+struct Selection {
+  // 1 where the user has marked the palette row (16 rows of 16 colours).
+  RowFlags RowMarkers{};
+  // 1 where the engine may choose that game colour; changed one row at a time.
+  ColourFlags AllowedColours{};
+  // Brightness shift in percent applied before matching; 0 is none.
+  int16_t Brightness = 0;
+  // 1 while the editor's combination mode is on.
+  uint8_t CombinationMode = 0;
+  // Game colour that each picture colour is shown and saved as.
+  PaletteMap ColourMap{};
+  // The search path UpdateColourMap asks the match for; Automatic at start
+  // (the tests force each path in turn).
+  EnginePath ForcedEnginePath = EnginePath::Automatic;
+};
+extern Selection TheSelection;  // a test resets it with TheSelection = {};
 
 // Allows or forbids the 16 game colours of one row. Does not run the engine.
 void SetRowAllowed(int row, uint8_t allowed);

@@ -4,18 +4,16 @@
 
 #include "pc/area.h"
 
-Palette ReferencePalette{};
-Palette ReferenceDacPalette{};
-std::array<RowFlags, 7> PresetMasks{};
+EditorTables TheTables;
 
-void LoadPresetMasks() { PresetMasks = kPresetRows; }
+void LoadPresetMasks() { TheTables.PresetMasks = kPresetRows; }
 
 void LoadReferencePalette() {
   AreaNumber = Area::ReferencePalette;
-  ReferencePalette = kGamePalette;
-  for (std::size_t entry = 0; entry < ReferencePalette.size(); ++entry) {
+  TheTables.ReferencePalette = kGamePalette;
+  for (std::size_t entry = 0; entry < TheTables.ReferencePalette.size(); ++entry) {
     for (std::size_t component = 0; component < 3; ++component) {
-      ReferenceDacPalette[entry][component] = DacLevel(ReferencePalette[entry][component]);
+      TheTables.ReferenceDacPalette[entry][component] = DacLevel(TheTables.ReferencePalette[entry][component]);
     }
   }
 }

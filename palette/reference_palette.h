@@ -7,12 +7,16 @@
 
 #include "core/game_palette.h"
 
-// The game palette: 256 entries of blue, green, red intensities 0..255.
-extern Palette ReferencePalette;
-// DacLevel of every component of ReferencePalette.
-extern Palette ReferenceDacPalette;
-// Presets 1..6 (0 unused): one flag 0 or 1 per palette row 0..15.
-extern std::array<RowFlags, 7> PresetMasks;
+// All 0 until loaded.
+struct EditorTables {
+  // The game palette: 256 entries of blue, green, red intensities 0..255.
+  Palette ReferencePalette{};
+  // DacLevel of every component of ReferencePalette.
+  Palette ReferenceDacPalette{};
+  // Presets 1..6 (0 unused): one flag 0 or 1 per palette row 0..15.
+  std::array<RowFlags, 7> PresetMasks{};
+};
+extern EditorTables TheTables;  // a test resets it with TheTables = {};
 
 // Fills PresetMasks.
 void LoadPresetMasks();

@@ -7,72 +7,63 @@
 
 #include "host/display.h"
 
-std::array<TextCell, kTextColumns * kTextRows> TextScreen = [] {
-  std::array<TextCell, kTextColumns * kTextRows> blank{};
-  blank.fill(TextCell{' ', 7});
-  return blank;
-}();
-int CursorRow = 1;
-int CursorColumn = 1;
-bool CursorVisible = true;
-int TextForeground = 7;
-int TextBackground = 0;
+TextConsole TheConsole;
 
 namespace {
 
 uint8_t CurrentAttribute() {
-  return static_cast<uint8_t>((TextBackground & 15) * 16 + (TextForeground & 15));
+  return static_cast<uint8_t>((TheConsole.TextBackground & 15) * 16 + (TheConsole.TextForeground & 15));
 }
 
 // The cell at row, column; a place off the screen is taken as the nearest cell on it.
 TextCell& CellAt(int row, int column) {
   row = std::clamp(row, 1, kTextRows);
   column = std::clamp(column, 1, kTextColumns);
-  return TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
+  return TheConsole.TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + (column - 1))];
 }
 
 // Moves every row up by one; the new bottom row is blank in the current colours.
 void ScrollUp() {
-  std::copy(TextScreen.begin() + kTextColumns, TextScreen.end(), TextScreen.begin());
-  std::fill(TextScreen.end() - kTextColumns, TextScreen.end(), TextCell{' ', CurrentAttribute()});
+  std::copy(TheConsole.TextScreen.begin() + kTextColumns, TheConsole.TextScreen.end(), TheConsole.TextScreen.begin());
+  std::fill(TheConsole.TextScreen.end() - kTextColumns, TheConsole.TextScreen.end(), TextCell{' ', CurrentAttribute()});
 }
 
 // Cursor to column 1 of the next line, scrolling below the last row.
 void NewLine() {
   Transcribe('\n');
-  CursorColumn = 1;
-  if (CursorRow >= kTextRows) {
-    CursorRow = kTextRows;
+  TheConsole.CursorColumn = 1;
+  if (TheConsole.CursorRow >= kTextRows) {
+    TheConsole.CursorRow = kTextRows;
     ScrollUp();
   } else {
-    ++CursorRow;
+    ++TheConsole.CursorRow;
   }
 }
 
 }  // namespace
 
 void ClearScreen() {
-  TextScreen.fill(TextCell{' ', CurrentAttribute()});
-  CursorRow = 1;
-  CursorColumn = 1;
+  TheConsole.TextScreen.fill(TextCell{' ', CurrentAttribute()});
+  TheConsole.CursorRow = 1;
+  TheConsole.CursorColumn = 1;
 }
 
 void SetTextColour(int foreground, int background) {
-  TextForeground = foreground & 15;
-  TextBackground = background & 15;
+  TheConsole.TextForeground = foreground & 15;
+  TheConsole.TextBackground = background & 15;
 }
 
 void SetCursor(int row, int column) {
-  CursorRow = std::clamp(row, 1, kTextRows);
-  CursorColumn = std::clamp(column, 1, kTextColumns);
+  TheConsole.CursorRow = std::clamp(row, 1, kTextRows);
+  TheConsole.CursorColumn = std::clamp(column, 1, kTextColumns);
 }
 
-void ShowCursor(bool on) { CursorVisible = on; }
+void ShowCursor(bool on) { TheConsole.CursorVisible = on; }
 
 void PrintText(std::string_view text) {
   // The cursor is module state that callers may set directly; keep it on the screen.
-  SetCursor(CursorRow, CursorColumn);
-  const auto roomLeft = static_cast<std::size_t>(kTextColumns + 1 - CursorColumn);
+  SetCursor(TheConsole.CursorRow, TheConsole.CursorColumn);
+  const auto roomLeft = static_cast<std::size_t>(kTextColumns + 1 - TheConsole.CursorColumn);
   if (text.size() > roomLeft && text.size() <= static_cast<std::size_t>(kTextColumns)) {
     NewLine();
   }
@@ -96,23 +87,23 @@ void PrintNumber(long long number) {
 void EndLine() { NewLine(); }
 
 void PutCharacter(char shown, char written) {
-  CellAt(CursorRow, CursorColumn) = TextCell{static_cast<uint8_t>(shown), CurrentAttribute()};
+  CellAt(TheConsole.CursorRow, TheConsole.CursorColumn) = TextCell{static_cast<uint8_t>(shown), CurrentAttribute()};
   Transcribe(written);
-  if (CursorColumn >= kTextColumns) {
+  if (TheConsole.CursorColumn >= kTextColumns) {
     NewLine();
   } else {
-    ++CursorColumn;
+    ++TheConsole.CursorColumn;
   }
 }
 
 void EraseCharacter() {
-  if (CursorColumn > 1) {
-    --CursorColumn;
-  } else if (CursorRow > 1) {
-    --CursorRow;
-    CursorColumn = kTextColumns;
+  if (TheConsole.CursorColumn > 1) {
+    --TheConsole.CursorColumn;
+  } else if (TheConsole.CursorRow > 1) {
+    --TheConsole.CursorRow;
+    TheConsole.CursorColumn = kTextColumns;
   }
-  CellAt(CursorRow, CursorColumn) = TextCell{' ', CurrentAttribute()};
+  CellAt(TheConsole.CursorRow, TheConsole.CursorColumn) = TextCell{' ', CurrentAttribute()};
   Transcribe('\b');
   Transcribe(' ');
   Transcribe('\b');

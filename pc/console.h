@@ -8,15 +8,29 @@
 
 #include "host/display.h"
 
-// Row r (1..25), column c (1..80) is cell (r - 1) * 80 + (c - 1).
-extern std::array<TextCell, kTextColumns * kTextRows> TextScreen;
-// The cursor, rows and columns counted from 1.
-extern int CursorRow;
-extern int CursorColumn;
-extern bool CursorVisible;
-// Colours 0..15 of the text printed next.
-extern int TextForeground;
-extern int TextBackground;
+using TextScreenCells = std::array<TextCell, kTextColumns * kTextRows>;
+
+// Every cell blank in light grey on black: the screen of text mode.
+constexpr TextScreenCells BlankTextScreen() {
+  TextScreenCells blank{};
+  blank.fill(TextCell{' ', 7});
+  return blank;
+}
+
+// The console's state: at start a blank screen in light grey on black with
+// the cursor shown at the top left.
+struct TextConsole {
+  // Row r (1..25), column c (1..80) is cell (r - 1) * 80 + (c - 1).
+  TextScreenCells TextScreen = BlankTextScreen();
+  // The cursor, rows and columns counted from 1.
+  int CursorRow = 1;
+  int CursorColumn = 1;
+  bool CursorVisible = true;
+  // Colours 0..15 of the text printed next.
+  int TextForeground = 7;
+  int TextBackground = 0;
+};
+extern TextConsole TheConsole;  // a test resets it with TheConsole = {};
 
 // Blanks the screen in the current colours; cursor to row 1, column 1. Transcribes nothing.
 void ClearScreen();

@@ -17,10 +17,7 @@
 #include "pc/dos_error.h"
 #include "pc/file_faults.h"
 
-long FileOperationCount = 0;
-long FileFaultAt = 0;
-int FileFaultErrno = EIO;
-const char* FaultedOperation = nullptr;
+FileFaults TheFileFaults;
 
 namespace {
 
@@ -49,10 +46,10 @@ constexpr uint64_t kLargestLength = 0xFFFFFFFFu;
 // when the injected fault is due for this operation, the host error it is
 // to fail with as if its host call had failed.
 int InjectedFault(const char* operation) {
-  ++FileOperationCount;
-  if (FileFaultAt == 0 || FileOperationCount != FileFaultAt) return 0;
-  FaultedOperation = operation;
-  return FileFaultErrno;
+  ++TheFileFaults.FileOperationCount;
+  if (TheFileFaults.FileFaultAt == 0 || TheFileFaults.FileOperationCount != TheFileFaults.FileFaultAt) return 0;
+  TheFileFaults.FaultedOperation = operation;
+  return TheFileFaults.FileFaultErrno;
 }
 
 [[noreturn]] void RaiseHostError(int hostErrno, bool missingPath) {

@@ -16,13 +16,17 @@
 // ENAMETOOLONG or ELOOP finds nothing, as for a missing folder; CloseNewFile
 // with EEXIST finds its name taken). Later operations run normally.
 #pragma once
+#include <cerrno>
 
-// Operations started since the program began (tests may reset it to 0).
-extern long FileOperationCount;
-// The count at which an operation fails; 0 = no fault.
-extern long FileFaultAt;
-// The host error the faulted operation fails with.
-extern int FileFaultErrno;
-// The operation the fault hit, as named at its start ("WriteBytes"); null
-// until the fault has been reached.
-extern const char* FaultedOperation;
+struct FileFaults {
+  // Operations started since the program began (tests may reset it to 0).
+  long FileOperationCount = 0;
+  // The count at which an operation fails; 0 = no fault.
+  long FileFaultAt = 0;
+  // The host error the faulted operation fails with.
+  int FileFaultErrno = EIO;
+  // The operation the fault hit, as named at its start ("WriteBytes"); null
+  // until the fault has been reached.
+  const char* FaultedOperation = nullptr;
+};
+extern FileFaults TheFileFaults;  // a test resets it with TheFileFaults = {};

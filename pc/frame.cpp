@@ -7,6 +7,7 @@
 std::string WindowCaption;
 
 Frame CurrentFrame() {
-  return Frame{CurrentMode, GraphicsScreen, DacRegisters,  TextScreen,
-               CursorRow,   CursorColumn,   CursorVisible, WindowCaption};
+  return Frame{TheVga.CurrentMode,     TheVga.GraphicsScreen, TheVga.DacRegisters,
+               TheConsole.TextScreen,  TheConsole.CursorRow,  TheConsole.CursorColumn,
+               TheConsole.CursorVisible, WindowCaption};
 }

@@ -5,4 +5,4 @@
 #include "core/font_8x8.h"
 #include "pc/vga.h"
 
-void LoadRomFont() { RomFont = Font8x8; }
+void LoadRomFont() { TheVga.RomFont = Font8x8; }

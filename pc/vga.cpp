@@ -5,11 +5,7 @@
 
 #include "pc/console.h"
 
-std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen{};
-std::array<DacColour, 256> DacRegisters{};
-VideoMode CurrentMode = VideoMode::Text;
-std::array<uint8_t, 8> BitMasks{};
-std::array<CharacterPattern, 256> RomFont{};
+VgaAdapter TheVga;
 
 namespace {
 
@@ -23,33 +19,33 @@ void LoadDefaultRegisters() {
       {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
   }};
   for (std::size_t i = 0; i < kTextLevels.size(); ++i) {
-    DacRegisters[i] = kTextLevels[i];
+    TheVga.DacRegisters[i] = kTextLevels[i];
   }
-  for (std::size_t i = 16; i < DacRegisters.size(); ++i) {
-    const auto level = static_cast<uint8_t>((i - 16) * 63 / (DacRegisters.size() - 17));
-    DacRegisters[i] = {level, level, level};
+  for (std::size_t i = 16; i < TheVga.DacRegisters.size(); ++i) {
+    const auto level = static_cast<uint8_t>((i - 16) * 63 / (TheVga.DacRegisters.size() - 17));
+    TheVga.DacRegisters[i] = {level, level, level};
   }
 }
 
 }  // namespace
 
 void PrepareTextDrawing() {
-  for (std::size_t column = 0; column < BitMasks.size(); ++column) {
-    BitMasks[column] = static_cast<uint8_t>(0x80u >> column);
+  for (std::size_t column = 0; column < TheVga.BitMasks.size(); ++column) {
+    TheVga.BitMasks[column] = static_cast<uint8_t>(0x80u >> column);
   }
 }
 
 void SetGraphicsMode() {
-  GraphicsScreen.fill(0);
+  TheVga.GraphicsScreen.fill(0);
   LoadDefaultRegisters();
-  CurrentMode = VideoMode::Graphics;
+  TheVga.CurrentMode = VideoMode::Graphics;
 }
 
 void SetTextMode() {
-  CurrentMode = VideoMode::Text;
+  TheVga.CurrentMode = VideoMode::Text;
   // The mode switch blanks the screen in light grey on black, whatever
   // colours the program has chosen for its own text.
-  TextScreen.fill(TextCell{' ', 7});
+  TheConsole.TextScreen = BlankTextScreen();
   SetCursor(1, 1);
 }
 
@@ -57,10 +53,10 @@ void PutPixel(int16_t x, int16_t y, uint8_t colour) {
   // Like a write past the end of video memory, an offset outside the screen
   // reaches nothing.
   const long offset = static_cast<long>(y) * kScreenWidth + x;
-  if (offset < 0 || offset >= static_cast<long>(GraphicsScreen.size())) {
+  if (offset < 0 || offset >= static_cast<long>(TheVga.GraphicsScreen.size())) {
     return;
   }
-  GraphicsScreen[static_cast<std::size_t>(offset)] = colour;
+  TheVga.GraphicsScreen[static_cast<std::size_t>(offset)] = colour;
 }
 
 void FillBox(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -73,12 +69,12 @@ void FillBox(int x1, int y1, int x2, int y2, uint8_t colour) {
 
 void DrawText8(int x, int y, std::string_view text, int colour, int stepX, int stepY, int background) {
   for (const char character : text) {
-    const auto& pattern = RomFont[static_cast<uint8_t>(character)];
+    const auto& pattern = TheVga.RomFont[static_cast<uint8_t>(character)];
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 8; ++column) {
         const auto px = static_cast<int16_t>(x + column);
         const auto py = static_cast<int16_t>(y + row);
-        if ((pattern[static_cast<std::size_t>(row)] & BitMasks[static_cast<std::size_t>(column)]) != 0) {
+        if ((pattern[static_cast<std::size_t>(row)] & TheVga.BitMasks[static_cast<std::size_t>(column)]) != 0) {
           PutPixel(px, py, static_cast<uint8_t>(colour));
         } else if (background > 0) {
           PutPixel(px, py, static_cast<uint8_t>(background));
@@ -95,7 +91,7 @@ void DrawText8(int x, int y, std::string_view text, int colour, int stepX, int s
 
 void SetDacColour(int index, int red, int green, int blue) {
   // The adapter keeps the low six bits of each level and of nothing else.
-  DacRegisters[static_cast<uint8_t>(index)] = {static_cast<uint8_t>(red & 63),
+  TheVga.DacRegisters[static_cast<uint8_t>(index)] = {static_cast<uint8_t>(red & 63),
                                                 static_cast<uint8_t>(green & 63),
                                                 static_cast<uint8_t>(blue & 63)};
 }

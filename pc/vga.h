@@ -9,18 +9,23 @@
 
 #include "host/display.h"
 
-// Pixel (x, y) is byte 320*y + x.
-extern std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen;
-// The colour registers as last set.
-extern std::array<DacColour, 256> DacRegisters;
-// The mode the adapter is in; text mode at start.
-extern VideoMode CurrentMode;
-// Masks of the pattern bits for columns 0 to 7 (128 down to 1).
-extern std::array<uint8_t, 8> BitMasks;
 // The 8x8 pattern of a character, top row first, bit 7 leftmost.
 using CharacterPattern = std::array<uint8_t, 8>;
-// The 8x8 patterns of every character code, the graphics screen's font.
-extern std::array<CharacterPattern, 256> RomFont;
+
+// The adapter's state, as at power-on until the program sets it up.
+struct VgaAdapter {
+  // Pixel (x, y) is byte 320*y + x.
+  std::array<uint8_t, kScreenWidth * kScreenHeight> GraphicsScreen{};
+  // The colour registers as last set.
+  std::array<DacColour, 256> DacRegisters{};
+  // The mode the adapter is in; text mode at start.
+  VideoMode CurrentMode = VideoMode::Text;
+  // Masks of the pattern bits for columns 0 to 7 (128 down to 1); 0 until PrepareTextDrawing.
+  std::array<uint8_t, 8> BitMasks{};
+  // The 8x8 patterns of every character code, the graphics screen's font; 0 until LoadRomFont.
+  std::array<CharacterPattern, 256> RomFont{};
+};
+extern VgaAdapter TheVga;  // a test resets it with TheVga = {};
 
 // Loads BitMasks; the first thing the program does.
 void PrepareTextDrawing();

@@ -152,7 +152,7 @@ TEST_F(BmpEndToEndTest, UnreadablePictureEndsInTheErrorReportOfTheReader) {
 TEST_F(BmpEndToEndTest, SavedPictureHasTheLayoutAndIsReadBackWithoutWarning) {
   LoadReferencePalette();
   std::vector<std::array<uint8_t, 3>> palette;
-  for (const auto& entry : ReferencePalette) {
+  for (const auto& entry : TheTables.ReferencePalette) {
     palette.push_back({static_cast<uint8_t>(entry[kBlue]), static_cast<uint8_t>(entry[kGreen]),
                        static_cast<uint8_t>(entry[kRed])});
   }

@@ -28,7 +28,7 @@ class ReaderTest : public ::testing::Test {
     start_ = std::filesystem::current_path();
     std::filesystem::current_path(folder_.path);
     ResetProgramState();
-    CurrentPicture = "PICTURE.BMP";
+    TheJob.CurrentPicture = "PICTURE.BMP";
   }
   void TearDown() override {
     std::filesystem::current_path(start_);
@@ -55,7 +55,8 @@ class ReaderTest : public ::testing::Test {
     std::string text;
     for (int row = 0; row < kTextRows; ++row) {
       for (int column = 0; column < kTextColumns; ++column) {
-        text += static_cast<char>(TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
+        const std::size_t cell = static_cast<std::size_t>(row * kTextColumns + column);
+        text += static_cast<char>(TheConsole.TextScreen[cell].character);
       }
       text += '\n';
     }
@@ -84,12 +85,12 @@ TEST_F(ReaderTest, LoadsHeaderPaletteAndPixelsWithRowOneAtTheTop) {
   std::vector<std::array<uint8_t, 3>> palette = {{0, 5, 9}, {255, 13, 17}, {6, 8, 253}};
   std::vector<uint8_t> bytes = MakeBmp(3, 2, palette, {1, 2, 0, 3, 4, 5});
   Patch(bytes, 2, 12345, 4);  // a bfSize that disagrees with the length is kept as stored
-  Brightness = 25;
+  TheSelection.Brightness = 25;
   AreaNumber = Area::NewFileWrite;
 
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
-  const Picture& picture = CurrentPictureData;
-  EXPECT_EQ(Brightness, 0);
+  const Picture& picture = TheJob.CurrentPictureData;
+  EXPECT_EQ(TheSelection.Brightness, 0);
   EXPECT_EQ(AreaNumber, Area::Editor);
   EXPECT_EQ(picture.fileLength, bytes.size());
   EXPECT_EQ(picture.declaredFileSize, 12345u);
@@ -136,7 +137,7 @@ TEST_F(ReaderTest, SkipsTheRowPaddingOfEveryWidth) {
     ASSERT_EQ(Read(bytes), Analysis::Accepted);
     for (uint32_t y = 1; y <= height; ++y) {
       for (uint32_t x = 1; x <= c.width; ++x) {
-        ASSERT_EQ(PixelAt(CurrentPictureData, x, y), pixels[(y - 1) * c.width + (x - 1)]) << x << "," << y;
+        ASSERT_EQ(PixelAt(TheJob.CurrentPictureData, x, y), pixels[(y - 1) * c.width + (x - 1)]) << x << "," << y;
       }
     }
     EXPECT_FALSE(OnScreen("FileTooLong")) << Screen();
@@ -148,7 +149,7 @@ TEST_F(ReaderTest, TopRowWithoutItsPaddingIsReadSilently) {
   std::vector<uint8_t> bytes = MakeBmp(13, 2, {}, Pattern(13, 2));
   bytes.erase(bytes.end() - 3, bytes.end());
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
-  EXPECT_EQ(PixelAt(CurrentPictureData, 13, 1), Pattern(13, 2)[12]);
+  EXPECT_EQ(PixelAt(TheJob.CurrentPictureData, 13, 1), Pattern(13, 2)[12]);
   EXPECT_FALSE(OnScreen("Analyse: File")) << Screen();
 }
 
@@ -166,14 +167,15 @@ TEST_F(ReaderTest, ShortPixelDataLeavesTheRestZeroAndTheNextPictureIsReadInFull)
   for (uint32_t y = 1; y <= 3; ++y) {
     for (uint32_t x = 1; x <= 4; ++x) {
       const bool wasRead = y == 3 || (y == 2 && x <= 2);
-      EXPECT_EQ(PixelAt(CurrentPictureData, x, y), wasRead ? pattern[(y - 1) * 4 + (x - 1)] : 0) << x << "," << y;
+      EXPECT_EQ(PixelAt(TheJob.CurrentPictureData, x, y), wasRead ? pattern[(y - 1) * 4 + (x - 1)] : 0)
+          << x << "," << y;
     }
   }
 
   ClearScreen();
   ASSERT_EQ(Read(full), Analysis::Accepted);
   EXPECT_FALSE(OnScreen("FileTooShort")) << Screen();
-  EXPECT_EQ(PixelAt(CurrentPictureData, 1, 1), pattern[0]);
+  EXPECT_EQ(PixelAt(TheJob.CurrentPictureData, 1, 1), pattern[0]);
 }
 
 TEST_F(ReaderTest, TrailingBytesAreReportedAndTheFileAccepted) {
@@ -208,7 +210,7 @@ TEST_F(ReaderTest, ShortPaletteIsReadAsIfItHad256Entries) {
   Patch(bytes, 10, 54 + 16, 4);
   ASSERT_EQ(bytes.size(), 1078u);
   ASSERT_EQ(Read(bytes), Analysis::Accepted);
-  EXPECT_EQ(CurrentPictureData.palette[255][0], 0x44);
+  EXPECT_EQ(TheJob.CurrentPictureData.palette[255][0], 0x44);
   EXPECT_TRUE(OnScreen("Analyse: FileTooShort-Error")) << Screen();
   EXPECT_FALSE(OnScreen("Headersize")) << Screen();
 }
@@ -225,7 +227,7 @@ TEST_F(ReaderTest, PixelStoreLimitWithCrazyMode) {
       {400, 160, 0}, {256, 256, 9}, {65535, 0, 0}, {0, 65535, 0}, {65536, 0, 9},
       {0xFFFFFFFFu, 0, 9}, {0, 0xFFFFFFFFu, 9}, {0xFFFFFFFFu, 0xFFFFFFFFu, 9}, {255, 255, 0},
   };
-  CrazyMode = true;
+  TheJob.CrazyMode = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
     std::vector<uint8_t> bytes = MakeBmp(1, 1, {}, {});
@@ -234,7 +236,7 @@ TEST_F(ReaderTest, PixelStoreLimitWithCrazyMode) {
     EXPECT_EQ(ErrorReading(bytes), c.error);
     EXPECT_EQ(AreaNumber, c.error == 0 ? Area::Editor : Area::Analyse);
     if (c.error == 0) {
-      EXPECT_EQ(CurrentPictureData.pixels.size(), (uint64_t{c.width} + 1) * (c.height + 1));
+      EXPECT_EQ(TheJob.CurrentPictureData.pixels.size(), (uint64_t{c.width} + 1) * (c.height + 1));
     }
   }
 }

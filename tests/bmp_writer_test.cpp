@@ -60,9 +60,11 @@ class WriterTest : public ::testing::Test {
     std::filesystem::current_path(folder_.path);
     std::filesystem::create_directory("OUT");
     ResetProgramState();
-    OutputFolder = "OUT";
-    CurrentPicture = "PICTURE.BMP";
-    for (int i = 0; i < 256; ++i) ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>((i * 7 + 3) % 256);
+    TheJob.OutputFolder = "OUT";
+    TheJob.CurrentPicture = "PICTURE.BMP";
+    for (int i = 0; i < 256; ++i) {
+      TheSelection.ColourMap[static_cast<std::size_t>(i)] = static_cast<int16_t>((i * 7 + 3) % 256);
+    }
   }
   void TearDown() override {
     std::filesystem::current_path(start_);
@@ -76,7 +78,7 @@ class WriterTest : public ::testing::Test {
 
   static std::vector<std::array<uint8_t, 3>> GamePalette() {
     std::vector<std::array<uint8_t, 3>> palette;
-    for (const auto& entry : ReferencePalette) {
+    for (const auto& entry : TheTables.ReferencePalette) {
       palette.push_back({static_cast<uint8_t>(entry[kBlue]), static_cast<uint8_t>(entry[kGreen]),
                          static_cast<uint8_t>(entry[kRed])});
     }
@@ -103,24 +105,24 @@ TEST_F(WriterTest, WritesTheLayoutAndReadsBackForEveryPaddingWidth) {
 
     WriteNewFile();
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
-    ASSERT_EQ(LastSavedVersion, "PICTUR_0.BMP");
+    ASSERT_EQ(TheJob.LastSavedVersion, "PICTUR_0.BMP");
 
     std::vector<uint8_t> mapped;
-    for (uint8_t p : pixels) mapped.push_back(static_cast<uint8_t>(ColourMap[p]));
+    for (uint8_t p : pixels) mapped.push_back(static_cast<uint8_t>(TheSelection.ColourMap[p]));
     const std::vector<uint8_t> written = ReadFileBytes(folder_.Join("OUT/PICTUR_0.BMP"));
     EXPECT_EQ(written, MakeBmp(c.width, c.height, GamePalette(), mapped));
 
     SetTextMode();
-    CurrentPicture = "OUT/PICTUR_0.BMP";
+    TheJob.CurrentPicture = "OUT/PICTUR_0.BMP";
     ASSERT_EQ(AnalysePicture(), Analysis::Accepted);
-    EXPECT_EQ(CurrentPictureData.palette, ReferencePalette);
+    EXPECT_EQ(TheJob.CurrentPictureData.palette, TheTables.ReferencePalette);
     for (uint32_t y = 1; y <= c.height; ++y) {
       for (uint32_t x = 1; x <= c.width; ++x) {
-        ASSERT_EQ(PixelAt(CurrentPictureData, x, y), mapped[(y - 1) * c.width + (x - 1)]);
+        ASSERT_EQ(PixelAt(TheJob.CurrentPictureData, x, y), mapped[(y - 1) * c.width + (x - 1)]);
       }
     }
     std::filesystem::remove("OUT/PICTUR_0.BMP");
-    CurrentPicture = "PICTURE.BMP";
+    TheJob.CurrentPicture = "PICTURE.BMP";
   }
 }
 
@@ -130,28 +132,28 @@ TEST_F(WriterTest, FillsGapsFirstAndWritesNothingOnceAll36NamesAreTaken) {
   WriteFileBytes(folder_.Join("OUT/pictur_2.bmp"), {'k', 'e', 'e', 'p'});
 
   WriteNewFile();
-  EXPECT_EQ(LastSavedVersion, "PICTUR_1.BMP");
+  EXPECT_EQ(TheJob.LastSavedVersion, "PICTUR_1.BMP");
   WriteNewFile();
-  EXPECT_EQ(LastSavedVersion, "PICTUR_3.BMP");
+  EXPECT_EQ(TheJob.LastSavedVersion, "PICTUR_3.BMP");
 
   const std::string versions = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (std::size_t i = 4; i < versions.size(); ++i) {
     WriteNewFile();
-    EXPECT_EQ(LastSavedVersion, std::string("PICTUR_") + versions[i] + ".BMP");
+    EXPECT_EQ(TheJob.LastSavedVersion, std::string("PICTUR_") + versions[i] + ".BMP");
   }
   const auto countBefore = std::distance(std::filesystem::directory_iterator("OUT"), {});
   EXPECT_EQ(countBefore, 36);
 
   SetTextMode();
   WriteNewFile();
-  EXPECT_EQ(LastSavedVersion, "");
+  EXPECT_EQ(TheJob.LastSavedVersion, "");
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("OUT"), {}), 36);
   EXPECT_EQ(ReadFileText(folder_.Join("OUT/PICTUR_0.BMP")), "keep");
   EXPECT_EQ(ReadFileText(folder_.Join("OUT/pictur_2.bmp")), "keep");
   std::string line;
   for (int column = 0; column < kTextColumns; ++column) {
-    line += static_cast<char>(TextScreen[static_cast<std::size_t>(column)].character);
+    line += static_cast<char>(TheConsole.TextScreen[static_cast<std::size_t>(column)].character);
   }
   EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), "NewFile: All 36 versions exist, nothing saved");
 }
@@ -164,7 +166,7 @@ TEST_F(WriterTest, EntriesOfEveryKindUnderVersionNamesArePassedOver) {
   ASSERT_EQ(symlink("NOWHERE", folder_.Join("OUT/pictur_1.bmp").c_str()), 0);
   ASSERT_EQ(mkfifo(folder_.Join("OUT/PICTUR_2.bmp").c_str(), 0644), 0);
   WriteNewFile();
-  EXPECT_EQ(LastSavedVersion, "PICTUR_3.BMP");
+  EXPECT_EQ(TheJob.LastSavedVersion, "PICTUR_3.BMP");
   EXPECT_EQ(ReadFileBytes(folder_.Join("OUT/PICTUR_3.BMP")).size(), 1078u + 4 * 2);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Join("OUT")), {}), 4);
 }
@@ -180,14 +182,14 @@ TEST_F(WriterTest, NamesTakenSinceTheListingMoveTheSaveOn) {
   }
   const auto listingFindsNothing = [] {
     // The save's operations: MarkCurrentDirectory, ChangeDirectory, then the listing.
-    FileOperationCount = 0;
-    FileFaultAt = 3;
-    FileFaultErrno = ENOENT;
+    TheFileFaults.FileOperationCount = 0;
+    TheFileFaults.FileFaultAt = 3;
+    TheFileFaults.FileFaultErrno = ENOENT;
   };
   listingFindsNothing();
   WriteNewFile();
-  EXPECT_STREQ(FaultedOperation, "FindFirstFile");
-  EXPECT_EQ(LastSavedVersion, "PICTUR_5.BMP");
+  EXPECT_STREQ(TheFileFaults.FaultedOperation, "FindFirstFile");
+  EXPECT_EQ(TheJob.LastSavedVersion, "PICTUR_5.BMP");
   EXPECT_EQ(ReadFileBytes(folder_.Join("OUT/PICTUR_5.BMP")).size(), 1086u);
 
   for (std::size_t i = 6; i < kVersionCharacters.size(); ++i) {
@@ -197,7 +199,7 @@ TEST_F(WriterTest, NamesTakenSinceTheListingMoveTheSaveOn) {
   ClearScreen();
   listingFindsNothing();
   WriteNewFile();
-  EXPECT_EQ(LastSavedVersion, "");
+  EXPECT_EQ(TheJob.LastSavedVersion, "");
   EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(folder_.path));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Join("OUT")), {}), 36);
   for (const auto& entry : std::filesystem::directory_iterator(folder_.Join("OUT"))) {
@@ -210,7 +212,7 @@ TEST_F(WriterTest, NamesTakenSinceTheListingMoveTheSaveOn) {
   for (int row = 0; row < 7; ++row) {
     std::string line;
     for (int column = 0; column < kTextColumns; ++column) {
-      line += static_cast<char>(TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
+      line += static_cast<char>(TheConsole.TextScreen[static_cast<std::size_t>(row * kTextColumns + column)].character);
     }
     screen += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
   }

@@ -35,12 +35,13 @@ class ConsoleTest : public ::testing::Test {
   static std::string Row(int row, int column = 1, int count = kTextColumns) {
     std::string text;
     for (int c = column; c < column + count; ++c) {
-      text += static_cast<char>(TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + c - 1)].character);
+      const std::size_t cell = static_cast<std::size_t>((row - 1) * kTextColumns + c - 1);
+      text += static_cast<char>(TheConsole.TextScreen[cell].character);
     }
     return text;
   }
   static TextCell Cell(int row, int column) {
-    return TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)];
+    return TheConsole.TextScreen[static_cast<std::size_t>((row - 1) * kTextColumns + column - 1)];
   }
 
  private:
@@ -82,8 +83,8 @@ TEST_F(ConsoleTest, PrintTextPlacesTextOnScreenAndInTheTranscript) {
     SetCursor(1, c.startColumn);
     const std::string text = Sample(c.length);
     PrintText(text);
-    EXPECT_EQ(CursorRow, c.endRow) << c.name;
-    EXPECT_EQ(CursorColumn, c.endColumn) << c.name;
+    EXPECT_EQ(TheConsole.CursorRow, c.endRow) << c.name;
+    EXPECT_EQ(TheConsole.CursorColumn, c.endColumn) << c.name;
     // Walk the expected cells from the starting place.
     int row = c.startsOnNextLine ? 2 : 1, column = c.startsOnNextLine ? 1 : c.startColumn;
     std::string expected = c.startsOnNextLine ? "\n" : "";
@@ -121,8 +122,8 @@ TEST_F(ConsoleTest, OutputBelowTheLastRowScrollsUpWithABlankRowInTheCurrentColou
   SetCursor(25, 1);
   SetTextColour(14, 1);
   PrintText(Sample(80));  // fills row 25, the wrap scrolls
-  EXPECT_EQ(CursorRow, 25);
-  EXPECT_EQ(CursorColumn, 1);
+  EXPECT_EQ(TheConsole.CursorRow, 25);
+  EXPECT_EQ(TheConsole.CursorColumn, 1);
   EXPECT_EQ(Row(1, 1, 6), "second");
   EXPECT_EQ(Row(24), Sample(80));
   EXPECT_EQ(Row(25), std::string(80, ' '));
@@ -130,7 +131,7 @@ TEST_F(ConsoleTest, OutputBelowTheLastRowScrollsUpWithABlankRowInTheCurrentColou
 
   EndLine();  // scrolls again
   EXPECT_EQ(Row(23), Sample(80));
-  EXPECT_EQ(CursorRow, 25);
+  EXPECT_EQ(TheConsole.CursorRow, 25);
   EXPECT_EQ(Transcript(), "firstsecond" + Sample(80) + "\n\n");
 }
 
@@ -138,9 +139,9 @@ TEST_F(ConsoleTest, ClearScreenBlanksInTheCurrentColoursAndWritesNothing) {
   PrintText("something");
   SetTextColour(15, 2);
   ClearScreen();
-  EXPECT_EQ(CursorRow, 1);
-  EXPECT_EQ(CursorColumn, 1);
-  for (const TextCell cell : TextScreen) {
+  EXPECT_EQ(TheConsole.CursorRow, 1);
+  EXPECT_EQ(TheConsole.CursorColumn, 1);
+  for (const TextCell cell : TheConsole.TextScreen) {
     ASSERT_EQ(cell.character, ' ');
     ASSERT_EQ(cell.attribute, 0x2F);
   }
@@ -235,8 +236,8 @@ TEST_F(ConsoleTest, ReadLineEchoesAndErasesOnScreenAndInTheTranscript) {
     Type(c.keys);
     EXPECT_EQ(ReadLine("Name: "), c.result) << c.keys;
     EXPECT_EQ(Row(1, 1, 12), c.screen) << c.keys;
-    EXPECT_EQ(CursorRow, 2) << c.keys;
-    EXPECT_EQ(CursorColumn, 1) << c.keys;
+    EXPECT_EQ(TheConsole.CursorRow, 2) << c.keys;
+    EXPECT_EQ(TheConsole.CursorColumn, 1) << c.keys;
     transcript += c.transcript;
   }
   EXPECT_EQ(Transcript(), transcript);

@@ -75,11 +75,11 @@ class DosFilesTest : public ::testing::Test {
     ASSERT_EQ(chdir(folder.path.c_str()), 0);
     // The folder as the host reports it, should the temporary folder lie behind a link.
     here = HostDirectory();
-    FileFaultAt = 0;
-    FileOperationCount = 0;
+    TheFileFaults.FileFaultAt = 0;
+    TheFileFaults.FileOperationCount = 0;
   }
   void TearDown() override {
-    FileFaultAt = 0;
+    TheFileFaults.FileFaultAt = 0;
     // Leave no file open for the next test, whatever this one did.
     RaisedNumber([] { CloseFile(); });
     EXPECT_EQ(chdir(startedIn.c_str()), 0);
@@ -480,9 +480,9 @@ TEST_F(DosFilesTest, NoHandleIsLeftOpenOnAnyWayOut) {
   OpenBinaryForReading("PLAIN.BMP");
   OpenBinaryForReading("plain.bmp");
   CloseFile();
-  FileOperationCount = 0;
-  FileFaultAt = 1;
-  FileFaultErrno = EMFILE;
+  TheFileFaults.FileOperationCount = 0;
+  TheFileFaults.FileFaultAt = 1;
+  TheFileFaults.FileFaultErrno = EMFILE;
   EXPECT_EQ(RaisedNumber([] { DeleteFiles("*.*"); }), 67);
   EXPECT_EQ(OpenHandleCount(), before);
   EXPECT_TRUE(FileExists(folder.Join("PLAIN.BMP")));
@@ -596,9 +596,9 @@ TEST_F(DosFilesTest, AnInjectedFaultFailsThatOperationWithItsNumber) {
   for (const Case& c : cases) {
     ASSERT_EQ(chdir(folder.path.c_str()), 0);
     RaisedNumber([] { CloseFile(); });
-    FileOperationCount = 0;
-    FileFaultAt = c.at;
-    FileFaultErrno = c.hostErrno;
+    TheFileFaults.FileOperationCount = 0;
+    TheFileFaults.FileFaultAt = c.at;
+    TheFileFaults.FileFaultErrno = c.hostErrno;
     const int number = RaisedNumber([] {
       uint8_t bytes[2];
       OpenBinaryForReading("IN.BMP");
@@ -609,19 +609,19 @@ TEST_F(DosFilesTest, AnInjectedFaultFailsThatOperationWithItsNumber) {
       ChangeDirectory("SUB");
       MakeDirectory("NEW");
     });
-    FileFaultAt = 0;
+    TheFileFaults.FileFaultAt = 0;
     EXPECT_EQ(number, c.number) << c.at;
-    EXPECT_EQ(FileOperationCount, c.at);  // nothing ran after the failure
-    ASSERT_NE(FaultedOperation, nullptr);
-    EXPECT_STREQ(FaultedOperation, kSequence[c.at - 1]) << c.at;
-    FaultedOperation = nullptr;
+    EXPECT_EQ(TheFileFaults.FileOperationCount, c.at);  // nothing ran after the failure
+    ASSERT_NE(TheFileFaults.FaultedOperation, nullptr);
+    EXPECT_STREQ(TheFileFaults.FaultedOperation, kSequence[c.at - 1]) << c.at;
+    TheFileFaults.FaultedOperation = nullptr;
   }
   EXPECT_FALSE(FileExists(folder.Join("SUB/NEW")));
   // Only that one operation fails.
   ASSERT_EQ(chdir(folder.path.c_str()), 0);
-  FileOperationCount = 0;
-  FileFaultAt = 2;
-  FileFaultErrno = EIO;
+  TheFileFaults.FileOperationCount = 0;
+  TheFileFaults.FileFaultAt = 2;
+  TheFileFaults.FileFaultErrno = EIO;
   EXPECT_EQ(RaisedNumber([] { CreateNewFile(); WriteBytes(std::vector<uint8_t>(8, 1)); }), 57);
   EXPECT_EQ(RaisedNumber([] { WriteBytes(std::vector<uint8_t>(3, 1)); CloseNewFile("OUT.BMP"); }), -1);
   EXPECT_EQ(ReadFileBytes(folder.Join("OUT.BMP")).size(), 3u);
@@ -636,9 +636,9 @@ TEST_F(DosFilesTest, AFaultedSearchFindsNothingOrRaises) {
   };
   const Case cases[] = {{ENOENT, -1}, {ENOTDIR, -1}, {EACCES, 75}, {EMFILE, 67}};
   for (const Case& c : cases) {
-    FileOperationCount = 0;
-    FileFaultAt = 1;
-    FileFaultErrno = c.hostErrno;
+    TheFileFaults.FileOperationCount = 0;
+    TheFileFaults.FileFaultAt = 1;
+    TheFileFaults.FileFaultErrno = c.hostErrno;
     std::string found = "unset";
     EXPECT_EQ(RaisedNumber([&] { found = FindFirstFile("*.BMP", kPlainFiles); }), c.number);
     if (c.number < 0) {
@@ -646,25 +646,25 @@ TEST_F(DosFilesTest, AFaultedSearchFindsNothingOrRaises) {
     }
   }
   // A fault in the middle of a search: the names still come after it.
-  FileOperationCount = 0;
-  FileFaultAt = 2;
-  FileFaultErrno = EIO;
+  TheFileFaults.FileOperationCount = 0;
+  TheFileFaults.FileFaultAt = 2;
+  TheFileFaults.FileFaultErrno = EIO;
   EXPECT_NE(FindFirstFile("*.BMP", kPlainFiles), "");
   EXPECT_EQ(RaisedNumber([] { FindNextFile(); }), 57);
-  FileFaultAt = 0;
+  TheFileFaults.FileFaultAt = 0;
   EXPECT_NE(FindNextFile(), "");
   EXPECT_EQ(FindNextFile(), "");
   // Faults in the other directory operations.
-  FileOperationCount = 0;
-  FileFaultAt = 1;
-  FileFaultErrno = ENOMEM;
+  TheFileFaults.FileOperationCount = 0;
+  TheFileFaults.FileFaultAt = 1;
+  TheFileFaults.FileFaultErrno = ENOMEM;
   EXPECT_EQ(RaisedNumber([] { CurrentDirectory(); }), 7);
-  FileFaultAt = 2;
-  FileFaultErrno = EIO;
+  TheFileFaults.FileFaultAt = 2;
+  TheFileFaults.FileFaultErrno = EIO;
   EXPECT_EQ(RaisedNumber([] { DeleteFiles("*.BMP"); }), 57);
   EXPECT_TRUE(FileExists(folder.Join("A.BMP")));
-  FileFaultAt = 3;
-  FileFaultErrno = EMFILE;
+  TheFileFaults.FileFaultAt = 3;
+  TheFileFaults.FileFaultErrno = EMFILE;
   EXPECT_EQ(RaisedNumber([] { MarkCurrentDirectory(); }), 67);
 }
 

@@ -19,7 +19,7 @@ namespace {
 // A value no drawing operation uses, so that untouched pixels stand out.
 constexpr uint8_t kUntouched = 77;
 
-uint8_t Pixel(int x, int y) { return GraphicsScreen[static_cast<std::size_t>(320 * y + x)]; }
+uint8_t Pixel(int x, int y) { return TheVga.GraphicsScreen[static_cast<std::size_t>(320 * y + x)]; }
 
 // Row r of the palette owns columns 20r+1 .. 20r+16 of the strip and the bar.
 bool InBlock(int x) { return x >= 1 && (x - 1) % 20 < 16; }
@@ -28,14 +28,14 @@ class EditorScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    GraphicsScreen.fill(kUntouched);
+    TheVga.GraphicsScreen.fill(kUntouched);
   }
   void TearDown() override { ResetProgramState(); }
 
   // Makes CurrentPictureData a picture whose pixel (x, y), counted from 1 at
   // the top left, has the index of the pattern.
   static void MakePicture(uint32_t width, uint32_t height) {
-    Picture& picture = CurrentPictureData;
+    Picture& picture = TheJob.CurrentPictureData;
     picture.width = width;
     picture.height = height;
     picture.pixels.assign(static_cast<std::size_t>(width + 1) * (height + 1), 0);
@@ -77,12 +77,12 @@ TEST_F(EditorScreenTest, PaletteBarHasSixteenBlocksOfStripesWithGapsAndTheRowLet
   }
 
   DrawPaletteBar();
-  EXPECT_EQ(std::vector<uint8_t>(GraphicsScreen.begin(), GraphicsScreen.end()), expected);
+  EXPECT_EQ(std::vector<uint8_t>(TheVga.GraphicsScreen.begin(), TheVga.GraphicsScreen.end()), expected);
 
-  GraphicsScreen.fill(kUntouched);
-  ViewUntouched = true;
+  TheVga.GraphicsScreen.fill(kUntouched);
+  TheEditor.ViewUntouched = true;
   DrawPaletteBar();
-  EXPECT_EQ(std::vector<uint8_t>(GraphicsScreen.begin(), GraphicsScreen.end()), bare)
+  EXPECT_EQ(std::vector<uint8_t>(TheVga.GraphicsScreen.begin(), TheVga.GraphicsScreen.end()), bare)
       << "the untouched view shows the bare bar";
 }
 
@@ -108,7 +108,7 @@ void ExpectStrip(int row, StripLook look, const std::string& label) {
 TEST_F(EditorScreenTest, MarkerDashIsSixPixelsWideAndLeavesTheRightColumnOfTheBox) {
   const int rows[] = {0, 7, 15};
   for (int row : rows) {
-    GraphicsScreen.fill(kUntouched);
+    TheVga.GraphicsScreen.fill(kUntouched);
     DrawMarker(row, 1);
     for (int x = 20 * row; x <= 20 * row + 17; ++x) {
       const bool onDash = x >= 20 * row + 6 && x <= 20 * row + 11;
@@ -141,11 +141,11 @@ TEST_F(EditorScreenTest, SelectorBoxCarriesTheDashOfAMarkedRowOrInCombinationMod
     const std::string label = "combination " + std::to_string(c.combination) + ", marker " +
                               std::to_string(c.marker);
     for (int row : {0, 9, 15}) {
-      GraphicsScreen.fill(kUntouched);
-      CombinationMode = c.combination;
-      SelectorColour = c.selectorColour;
-      RowMarkers = {};
-      RowMarkers[row] = c.marker;
+      TheVga.GraphicsScreen.fill(kUntouched);
+      TheSelection.CombinationMode = c.combination;
+      TheEditor.SelectorColour = c.selectorColour;
+      TheSelection.RowMarkers = {};
+      TheSelection.RowMarkers[row] = c.marker;
       DrawSelector(row);
       ExpectStrip(row, c.drawn, label + ", drawn");
       EraseSelector(row);
@@ -155,7 +155,7 @@ TEST_F(EditorScreenTest, SelectorBoxCarriesTheDashOfAMarkedRowOrInCombinationMod
 }
 
 TEST_F(EditorScreenTest, MarkersAndSelectorOfTheStartupSelection) {
-  for (int row = 0; row < 14; ++row) RowMarkers[row] = 1;
+  for (int row = 0; row < 14; ++row) TheSelection.RowMarkers[row] = 1;
   DrawMarkersAndSelector();
   ExpectStrip(0, {6, 15}, "selector");
   for (int row = 1; row < 16; ++row) {
@@ -167,9 +167,9 @@ TEST_F(EditorScreenTest, MarkersAndSelectorOfTheStartupSelection) {
 }
 
 TEST_F(EditorScreenTest, CombinationModeWithoutMarkersShowsOnlyTheSelectorsDash) {
-  CombinationMode = 1;
-  SelectorColour = 12;
-  SelectorRow = 5;
+  TheSelection.CombinationMode = 1;
+  TheEditor.SelectorColour = 12;
+  TheEditor.SelectorRow = 5;
   DrawMarkersAndSelector();
   ExpectStrip(5, {12, 15}, "selector");
   for (int row = 0; row < 16; ++row) {
@@ -184,7 +184,7 @@ void ExpectBrightnessField(const std::string& text) {
   ASSERT_EQ(text.size(), 4u);
   int wrong = 0;
   for (int cell = 0; cell < 4; ++cell) {
-    const auto& glyph = RomFont[static_cast<uint8_t>(text[cell])];
+    const auto& glyph = TheVga.RomFont[static_cast<uint8_t>(text[cell])];
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 8; ++column) {
         const uint8_t want = (glyph[row] & (0x80 >> column)) ? 15 : 16;
@@ -196,7 +196,7 @@ void ExpectBrightnessField(const std::string& text) {
 }
 
 TEST_F(EditorScreenTest, BrightnessFieldShowsSignAndDigitsPaddedToFourCells) {
-  ASSERT_NE(RomFont[' '], RomFont['-']) << "the font must tell blank from minus";
+  ASSERT_NE(TheVga.RomFont[' '], TheVga.RomFont['-']) << "the font must tell blank from minus";
   struct Case {
     int value;
     const char* text;
@@ -223,12 +223,12 @@ TEST_F(EditorScreenTest, PictureIsDrawnThroughTheColourMapAndClippedToTheArea) {
     uint32_t width, height;
   };
   const Case cases[] = {{320, 200}, {100, 50}, {1, 1}, {7, 193}};
-  for (int i = 0; i < 256; ++i) ColourMap[i] = static_cast<int16_t>(255 - i);
+  for (int i = 0; i < 256; ++i) TheSelection.ColourMap[i] = static_cast<int16_t>(255 - i);
   for (const Case& c : cases) {
     for (bool untouched : {false, true}) {
       MakePicture(c.width, c.height);
-      GraphicsScreen.fill(kUntouched);
-      ViewUntouched = untouched;
+      TheVga.GraphicsScreen.fill(kUntouched);
+      TheEditor.ViewUntouched = untouched;
       DrawPicture();
       int wrong = 0;
       for (uint32_t y = 0; y < 200; ++y) {
@@ -248,26 +248,26 @@ TEST_F(EditorScreenTest, PictureIsDrawnThroughTheColourMapAndClippedToTheArea) {
 
 TEST_F(EditorScreenTest, ColourRegistersTakeRedGreenBlueOfTheGameOrThePicturesPalette) {
   for (int i = 0; i < 256; ++i) {
-    CurrentPictureData.dacPalette[i] = {static_cast<int16_t>(i % 64), static_cast<int16_t>(i / 4),
+    TheJob.CurrentPictureData.dacPalette[i] = {static_cast<int16_t>(i % 64), static_cast<int16_t>(i / 4),
                                         static_cast<int16_t>(63 - i % 64)};
   }
   LoadDacPalette();
   for (int i = 0; i < 256; ++i) {
-    const auto& level = ReferenceDacPalette[i];
-    EXPECT_EQ(DacRegisters[i].red, level[kRed]) << i;
-    EXPECT_EQ(DacRegisters[i].green, level[kGreen]) << i;
-    EXPECT_EQ(DacRegisters[i].blue, level[kBlue]) << i;
+    const auto& level = TheTables.ReferenceDacPalette[i];
+    EXPECT_EQ(TheVga.DacRegisters[i].red, level[kRed]) << i;
+    EXPECT_EQ(TheVga.DacRegisters[i].green, level[kGreen]) << i;
+    EXPECT_EQ(TheVga.DacRegisters[i].blue, level[kBlue]) << i;
   }
   // Entry 255 of the game palette is blue 20, green 22, red 39.
-  EXPECT_EQ(DacRegisters[255].red, 39);
-  EXPECT_EQ(DacRegisters[255].blue, 20);
+  EXPECT_EQ(TheVga.DacRegisters[255].red, 39);
+  EXPECT_EQ(TheVga.DacRegisters[255].blue, 20);
 
-  ViewUntouched = true;
+  TheEditor.ViewUntouched = true;
   LoadDacPalette();
   for (int i = 0; i < 256; ++i) {
-    EXPECT_EQ(DacRegisters[i].red, 63 - i % 64) << i;
-    EXPECT_EQ(DacRegisters[i].green, i / 4) << i;
-    EXPECT_EQ(DacRegisters[i].blue, i % 64) << i;
+    EXPECT_EQ(TheVga.DacRegisters[i].red, 63 - i % 64) << i;
+    EXPECT_EQ(TheVga.DacRegisters[i].green, i / 4) << i;
+    EXPECT_EQ(TheVga.DacRegisters[i].blue, i % 64) << i;
   }
 }
 

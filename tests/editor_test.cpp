@@ -53,8 +53,8 @@ TestPicture MakeTestPicture(uint32_t width = kWidth, uint32_t height = kHeight) 
   LoadTables();
   TestPicture picture{width, height, {}, {}};
   for (int i = 0; i < 256; ++i) {
-    const auto& a = ReferencePalette[static_cast<std::size_t>((i * 5) % 256)];
-    const auto& b = ReferencePalette[static_cast<std::size_t>((i * 11 + 3) % 256)];
+    const auto& a = TheTables.ReferencePalette[static_cast<std::size_t>((i * 5) % 256)];
+    const auto& b = TheTables.ReferencePalette[static_cast<std::size_t>((i * 11 + 3) % 256)];
     std::array<uint8_t, 3> colour{};
     for (int k = 0; k < 3; ++k) {
       colour[k] = static_cast<uint8_t>(i % 2 == 0 ? a[k] : (a[k] + b[k]) / 2);
@@ -97,7 +97,9 @@ uint8_t NearestGameColour(const std::array<uint8_t, 3>& colour, uint16_t allowed
   for (int g = 0; g < 256; ++g) {
     if (!(allowedRows & (1u << (g / 16)))) continue;
     int sum = 0;
-    for (int k = 0; k < 3; ++k) sum += std::abs(ReferencePalette[g][k] - ShiftedComponent(colour[k], brightness));
+    for (int k = 0; k < 3; ++k) {
+      sum += std::abs(TheTables.ReferencePalette[g][k] - ShiftedComponent(colour[k], brightness));
+    }
     if (sum < best) {
       best = sum;
       chosen = g;
@@ -126,7 +128,7 @@ void PaintBar(std::vector<uint8_t>& screen, bool letters) {
 // Text in 8x8 cells: set bits in 15, clear bits in 16, as the busy mark and the field are drawn.
 void PaintText(std::vector<uint8_t>& screen, int left, int top, const std::string& text) {
   for (std::size_t cell = 0; cell < text.size(); ++cell) {
-    const auto& glyph = RomFont[static_cast<uint8_t>(text[cell])];
+    const auto& glyph = TheVga.RomFont[static_cast<uint8_t>(text[cell])];
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 8; ++column) {
         screen[320 * (top + row) + left + 8 * static_cast<int>(cell) + column] =
@@ -185,7 +187,7 @@ std::string ScreenDifferences(const std::vector<uint8_t>& actual, const std::vec
 void ExpectGamePalette(const IndexedShot& shot) {
   ASSERT_EQ(shot.palette.size(), 256u);
   for (int i = 0; i < 256; ++i) {
-    const auto& level = ReferenceDacPalette[i];
+    const auto& level = TheTables.ReferenceDacPalette[i];
     const std::array<uint8_t, 3> rgb = {static_cast<uint8_t>((255 * level[kRed] + 31) / 63),
                                         static_cast<uint8_t>((255 * level[kGreen] + 31) / 63),
                                         static_cast<uint8_t>((255 * level[kBlue] + 31) / 63)};
@@ -476,9 +478,9 @@ class EditorCaptionTest : public ::testing::Test {
     std::free(here);
     ASSERT_EQ(chdir(folder_.path.c_str()), 0);
     std::filesystem::create_directory(folder_.Join("OUT"));
-    OutputFolder = "OUT";
-    CurrentPicture = "PICTURE.BMP";
-    Picture& picture = CurrentPictureData;
+    TheJob.OutputFolder = "OUT";
+    TheJob.CurrentPicture = "PICTURE.BMP";
+    Picture& picture = TheJob.CurrentPictureData;
     picture.width = 8;
     picture.height = 8;
     picture.pixels.assign(81, 3);
@@ -517,7 +519,7 @@ TEST_F(EditorCaptionTest, TitleNamesPictureModeBrightnessAndTheVersionJustSaved)
   WriteFileBytes(folder_.Join("OUT/PICTUR_0.BMP"), {1});
   for (const Case& c : cases) {
     ResetEditorMode();
-    Brightness = 0;
+    TheSelection.Brightness = 0;
     EXPECT_EQ(CaptionAfter(c.keys), c.caption) << c.keys;
   }
 

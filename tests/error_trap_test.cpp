@@ -69,11 +69,11 @@ TEST(ErrorTrapDeathTest, ReportWithoutTheCurrentDirectoryWhenItCannotBeRead) {
         {
           dup2(STDERR_FILENO, STDOUT_FILENO);
           TranscriptToStandardOutput = true;
-          CurrentPicture = c.picture;
+          TheJob.CurrentPicture = c.picture;
           AreaNumber = Area::Editor;
-          FileOperationCount = 0;
-          FileFaultAt = 1;  // CurrentDirectory is the report's first file operation
-          FileFaultErrno = EIO;
+          TheFileFaults.FileOperationCount = 0;
+          TheFileFaults.FileFaultAt = 1;  // CurrentDirectory is the report's first file operation
+          TheFileFaults.FileFaultErrno = EIO;
           ReportError(75);
         },
         testing::ExitedWithCode(1), "^" + c.firstLine + "\n\nError: # 75  in Area # 40 \n");

@@ -22,11 +22,11 @@
 namespace {
 
 void NameFaultedOperation() {
-  if (FaultedOperation == nullptr) {
+  if (TheFileFaults.FaultedOperation == nullptr) {
     std::fputs("fault not reached\n", stderr);
     return;
   }
-  const std::string line = "fault hit: " + std::string(FaultedOperation) + "\n";
+  const std::string line = "fault hit: " + std::string(TheFileFaults.FaultedOperation) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     std::fputs("usage: huesmith-headless-faults POSITION ERRNO [words ...] < SCRIPT\n", stderr);
     return 64;
   }
-  FileFaultAt = position;
-  FileFaultErrno = static_cast<int>(hostErrno);
+  TheFileFaults.FileFaultAt = position;
+  TheFileFaults.FileFaultErrno = static_cast<int>(hostErrno);
   std::atexit(NameFaultedOperation);
   // The program sees its own name followed by the remaining words.
   argv[2] = argv[0];

@@ -90,10 +90,10 @@ TEST(HeadlessShotTest, GraphicsShotHoldsTheScreenBytesAndTheRegistersAsHostLevel
   const IndexedShot image = ReadIndexedPng(shot);
   EXPECT_EQ(image.width, 320u);
   EXPECT_EQ(image.height, 200u);
-  EXPECT_EQ(image.pixels, std::vector<uint8_t>(GraphicsScreen.begin(), GraphicsScreen.end()));
+  EXPECT_EQ(image.pixels, std::vector<uint8_t>(TheVga.GraphicsScreen.begin(), TheVga.GraphicsScreen.end()));
   ASSERT_EQ(image.palette.size(), 256u);
   for (std::size_t i = 0; i < 256; ++i) {
-    const DacColour c = DacRegisters[i];
+    const DacColour c = TheVga.DacRegisters[i];
     const std::array<uint8_t, 3> expected = {HostLevel(c.red), HostLevel(c.green), HostLevel(c.blue)};
     ASSERT_EQ(image.palette[i], expected) << "register " << i;
   }

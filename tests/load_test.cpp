@@ -178,7 +178,7 @@ class LoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetProgramState();
-    for (const auto& entry : ReferencePalette) {
+    for (const auto& entry : TheTables.ReferencePalette) {
       gamePalette_.push_back({static_cast<uint8_t>(entry[0]), static_cast<uint8_t>(entry[1]), static_cast<uint8_t>(entry[2])});
     }
   }
@@ -188,17 +188,17 @@ class LoadTest : public ::testing::Test {
   // normal mode with the preset's rows and the brightness.
   std::array<int16_t, 256> EngineMap(const TestPicture& picture, Version version) {
     for (std::size_t i = 0; i < 256; ++i) {
-      for (int k = 0; k < 3; ++k) CurrentPictureData.palette[i][k] = picture.palette[i][k];
+      for (int k = 0; k < 3; ++k) TheJob.CurrentPictureData.palette[i][k] = picture.palette[i][k];
     }
-    CombinationMode = 0;
+    TheSelection.CombinationMode = 0;
     for (int row = 0; row < 16; ++row) {
-      RowMarkers[row] = PresetMasks[version.preset][row];
-      SetRowAllowed(row, RowMarkers[row]);
+      TheSelection.RowMarkers[row] = TheTables.PresetMasks[version.preset][row];
+      SetRowAllowed(row, TheSelection.RowMarkers[row]);
     }
-    Brightness = static_cast<int16_t>(version.brightness);
-    ColourMap.fill(0);
-    UpdateColourMap(CurrentPictureData.palette);
-    return ColourMap;
+    TheSelection.Brightness = static_cast<int16_t>(version.brightness);
+    TheSelection.ColourMap.fill(0);
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
+    return TheSelection.ColourMap;
   }
 
   // The saved file as it must be: the game palette and every pixel translated.

@@ -42,12 +42,12 @@ std::string PathName(EnginePath path) {
 }
 
 void FillRandomPalette(std::mt19937& random) {
-  for (auto& colour : CurrentPictureData.palette) {
+  for (auto& colour : TheJob.CurrentPictureData.palette) {
     for (auto& component : colour) component = static_cast<int16_t>(random() % 256);
   }
 }
 
-void FillGameColourPalette() { CurrentPictureData.palette = ReferencePalette; }
+void FillGameColourPalette() { TheJob.CurrentPictureData.palette = TheTables.ReferencePalette; }
 
 std::array<int16_t, 256> RandomColourMap(std::mt19937& random) {
   std::array<int16_t, 256> map;
@@ -57,27 +57,27 @@ std::array<int16_t, 256> RandomColourMap(std::mt19937& random) {
 
 void MarkRows(const std::array<uint8_t, 16>& rows) {
   for (int row = 0; row < 16; ++row) {
-    RowMarkers[row] = rows[row];
+    TheSelection.RowMarkers[row] = rows[row];
     SetRowAllowed(row, rows[row]);
   }
 }
 
 // The model's colour map for the current picture and selection, starting from map.
 PaletteMap ModelOfCurrent(const PaletteMap& map) {
-  return ModelColourMap(CurrentPictureData.palette, RowMarkers, AllowedColours, Brightness, CombinationMode != 0, map,
-                        ModelReals::Exact);
+  return ModelColourMap(TheJob.CurrentPictureData.palette, TheSelection.RowMarkers, TheSelection.AllowedColours,
+                        TheSelection.Brightness, TheSelection.CombinationMode != 0, map, ModelReals::Exact);
 }
 
 // Runs the engine on each path from the same ColourMap and expects the model's result.
 void ExpectEveryPathMatchesModel(const std::array<int16_t, 256>& before) {
   const std::array<int16_t, 256> expected = ModelOfCurrent(before);
   for (const EnginePath path : AvailablePaths()) {
-    ForcedEnginePath = path;
-    ColourMap = before;
-    UpdateColourMap(CurrentPictureData.palette);
-    EXPECT_EQ(ColourMap, expected) << "path " << PathName(path);
+    TheSelection.ForcedEnginePath = path;
+    TheSelection.ColourMap = before;
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
+    EXPECT_EQ(TheSelection.ColourMap, expected) << "path " << PathName(path);
   }
-  ForcedEnginePath = EnginePath::Automatic;
+  TheSelection.ForcedEnginePath = EnginePath::Automatic;
 }
 
 class PaletteEngineTest : public ::testing::Test {
@@ -186,43 +186,45 @@ TEST(BrightnessShiftTest, FullStrength) {
 
 TEST_F(PaletteEngineTest, StartupSelectionMarksAndAllowsRowsZeroToThirteen) {
   AreaNumber = Area::Start;
-  AllowedColours.fill(1);
+  TheSelection.AllowedColours.fill(1);
   SelectStartupRows();
   EXPECT_EQ(AreaNumber, Area::StartupSelection);
-  EXPECT_EQ(RowMarkers, PresetMasks[2]);
-  for (int g = 0; g < 256; ++g) EXPECT_EQ(AllowedColours[g], g < 224 ? 1 : 0) << "game colour " << g;
+  EXPECT_EQ(TheSelection.RowMarkers, TheTables.PresetMasks[2]);
+  for (int g = 0; g < 256; ++g) EXPECT_EQ(TheSelection.AllowedColours[g], g < 224 ? 1 : 0) << "game colour " << g;
 }
 
 TEST_F(PaletteEngineTest, SetRowAllowedChangesOnlyThatRow) {
   SetRowAllowed(3, 1);
   SetRowAllowed(15, 1);
   SetRowAllowed(15, 0);
-  for (int g = 0; g < 256; ++g) EXPECT_EQ(AllowedColours[g], g >= 48 && g < 64 ? 1 : 0) << "game colour " << g;
-  EXPECT_EQ(RowMarkers, (std::array<uint8_t, 16>{}));
+  for (int g = 0; g < 256; ++g) {
+    EXPECT_EQ(TheSelection.AllowedColours[g], g >= 48 && g < 64 ? 1 : 0) << "game colour " << g;
+  }
+  EXPECT_EQ(TheSelection.RowMarkers, (std::array<uint8_t, 16>{}));
 }
 
 TEST_F(PaletteEngineTest, WritesItsLineAndShowsTheBusyMark) {
   ClearScreen();
-  GraphicsScreen.fill(0);
-  MarkRows(PresetMasks[2]);
-  UpdateColourMap(CurrentPictureData.palette);
+  TheVga.GraphicsScreen.fill(0);
+  MarkRows(TheTables.PresetMasks[2]);
+  UpdateColourMap(TheJob.CurrentPictureData.palette);
 
   std::string firstRow;
-  for (int column = 0; column < 24; ++column) firstRow += static_cast<char>(TextScreen[column].character);
+  for (int column = 0; column < 24; ++column) firstRow += static_cast<char>(TheConsole.TextScreen[column].character);
   EXPECT_EQ(firstRow, "Engine: Updating Palette");
-  EXPECT_EQ(CursorRow, 2);
-  EXPECT_EQ(CursorColumn, 1);
+  EXPECT_EQ(TheConsole.CursorRow, 2);
+  EXPECT_EQ(TheConsole.CursorColumn, 1);
 
-  const auto& star = RomFont[static_cast<uint8_t>('*')];
+  const auto& star = TheVga.RomFont[static_cast<uint8_t>('*')];
   ASSERT_NE(star, (std::array<uint8_t, 8>{})) << "the font has no star to draw";
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
       const int expected = (star[y] & (128 >> x)) != 0 ? 15 : 16;
-      EXPECT_EQ(GraphicsScreen[320 * y + x], expected) << "pixel " << x << "," << y;
+      EXPECT_EQ(TheVga.GraphicsScreen[320 * y + x], expected) << "pixel " << x << "," << y;
     }
   }
-  EXPECT_EQ(GraphicsScreen[8], 0);
-  EXPECT_EQ(GraphicsScreen[320 * 8], 0);
+  EXPECT_EQ(TheVga.GraphicsScreen[8], 0);
+  EXPECT_EQ(TheVga.GraphicsScreen[320 * 8], 0);
 }
 
 TEST_F(PaletteEngineTest, EqualsTheModelForEveryPresetBrightnessAndMode) {
@@ -240,11 +242,11 @@ TEST_F(PaletteEngineTest, EqualsTheModelForEveryPresetBrightnessAndMode) {
         for (std::size_t i = 0; i < brightnesses.size(); ++i) {
           SCOPED_TRACE(testing::Message() << (gameColours ? "game colours" : "random colours") << ", preset "
                                           << preset << ", mode " << int{mode} << ", brightness " << brightnesses[i]);
-          CombinationMode = mode;
-          MarkRows(PresetMasks[preset]);
+          TheSelection.CombinationMode = mode;
+          MarkRows(TheTables.PresetMasks[preset]);
           // In combination mode the row under the selector is allowed as well.
           if (mode == 1) SetRowAllowed(static_cast<int>((preset * 7 + i) % 16), 1);
-          Brightness = static_cast<int16_t>(brightnesses[i]);
+          TheSelection.Brightness = static_cast<int16_t>(brightnesses[i]);
           ExpectEveryPathMatchesModel(RandomColourMap(random));
         }
       }
@@ -258,12 +260,13 @@ TEST_F(PaletteEngineTest, EqualsTheModelForAnyAllowedColours) {
   for (int trial = 0; trial < 40; ++trial) {
     FillRandomPalette(random);
     const unsigned density = random() % 100 + 1;
-    for (auto& allowed : AllowedColours) allowed = random() % 100 < density ? 1 : 0;
-    for (auto& marker : RowMarkers) marker = random() % 2;
-    RowMarkers[random() % 16] = 1;
-    CombinationMode = static_cast<uint8_t>(random() % 2);
-    Brightness = static_cast<int16_t>(static_cast<int>(random() % 2001) - 1000);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << ", density " << density << ", brightness " << Brightness);
+    for (auto& allowed : TheSelection.AllowedColours) allowed = random() % 100 < density ? 1 : 0;
+    for (auto& marker : TheSelection.RowMarkers) marker = random() % 2;
+    TheSelection.RowMarkers[random() % 16] = 1;
+    TheSelection.CombinationMode = static_cast<uint8_t>(random() % 2);
+    TheSelection.Brightness = static_cast<int16_t>(static_cast<int>(random() % 2001) - 1000);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", density " << density << ", brightness "
+                                    << TheSelection.Brightness);
     ExpectEveryPathMatchesModel(RandomColourMap(random));
   }
 }
@@ -283,18 +286,18 @@ TEST_F(PaletteEngineTest, ChoosesTheLowestOfEqualGameColours) {
       {{255, 255, 255}, {15}, 0, 254},
   };
   for (const EnginePath path : AvailablePaths()) {
-    ForcedEnginePath = path;
+    TheSelection.ForcedEnginePath = path;
     for (const Case& c : kCases) {
       SCOPED_TRACE(testing::Message() << "path " << PathName(path) << ", colour " << c.colour[0] << ","
                                       << c.colour[1] << "," << c.colour[2]);
       std::array<uint8_t, 16> rows{};
       for (const int row : c.rows) rows[row] = 1;
       MarkRows(rows);
-      CombinationMode = c.mode;
-      CurrentPictureData.palette.fill(c.colour);
-      UpdateColourMap(CurrentPictureData.palette);
-      EXPECT_EQ(ColourMap[0], c.expected);
-      EXPECT_EQ(ColourMap[255], c.expected);
+      TheSelection.CombinationMode = c.mode;
+      TheJob.CurrentPictureData.palette.fill(c.colour);
+      UpdateColourMap(TheJob.CurrentPictureData.palette);
+      EXPECT_EQ(TheSelection.ColourMap[0], c.expected);
+      EXPECT_EQ(TheSelection.ColourMap[255], c.expected);
     }
   }
 }
@@ -302,30 +305,30 @@ TEST_F(PaletteEngineTest, ChoosesTheLowestOfEqualGameColours) {
 TEST_F(PaletteEngineTest, CombinationModeWithOnlyTheSelectorsRow) {
   std::mt19937 random(3);
   FillRandomPalette(random);
-  CurrentPictureData.palette[0] = {0, 0, 0};
+  TheJob.CurrentPictureData.palette[0] = {0, 0, 0};
   for (const EnginePath path : AvailablePaths()) {
-    ForcedEnginePath = path;
-    CombinationMode = 1;
+    TheSelection.ForcedEnginePath = path;
+    TheSelection.CombinationMode = 1;
     SetRowAllowed(3, 1);  // no row marked, the selector on row 3
-    UpdateColourMap(CurrentPictureData.palette);
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
     for (int s = 0; s < 256; ++s) {
-      ASSERT_GE(ColourMap[s], 48) << "path " << PathName(path) << ", picture colour " << s;
-      ASSERT_LE(ColourMap[s], 63) << "path " << PathName(path) << ", picture colour " << s;
+      ASSERT_GE(TheSelection.ColourMap[s], 48) << "path " << PathName(path) << ", picture colour " << s;
+      ASSERT_LE(TheSelection.ColourMap[s], 63) << "path " << PathName(path) << ", picture colour " << s;
     }
-    EXPECT_EQ(ColourMap[0], 48);  // black, like game colour 48
+    EXPECT_EQ(TheSelection.ColourMap[0], 48);  // black, like game colour 48
   }
 }
 
 TEST_F(PaletteEngineTest, GameColoursMapOntoThemselvesOrTheirFirstTwin) {
   FillGameColourPalette();
   for (const EnginePath path : AvailablePaths()) {
-    ForcedEnginePath = path;
+    TheSelection.ForcedEnginePath = path;
     MarkRows(std::array<uint8_t, 16>{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
-    UpdateColourMap(CurrentPictureData.palette);
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
     for (int s = 0; s < 256; ++s) {
       int first = 0;
-      while (ReferencePalette[first] != ReferencePalette[s]) ++first;
-      EXPECT_EQ(ColourMap[s], first) << "path " << PathName(path) << ", picture colour " << s;
+      while (TheTables.ReferencePalette[first] != TheTables.ReferencePalette[s]) ++first;
+      EXPECT_EQ(TheSelection.ColourMap[s], first) << "path " << PathName(path) << ", picture colour " << s;
     }
   }
 }
@@ -333,10 +336,10 @@ TEST_F(PaletteEngineTest, GameColoursMapOntoThemselvesOrTheirFirstTwin) {
 TEST_F(PaletteEngineTest, NoMarkedRowInNormalModeMapsEverythingToBlack) {
   std::mt19937 random(7);
   FillRandomPalette(random);
-  AllowedColours.fill(1);  // only the markers count for the empty case
-  ColourMap = RandomColourMap(random);
-  UpdateColourMap(CurrentPictureData.palette);
-  EXPECT_EQ(ColourMap, (std::array<int16_t, 256>{}));
+  TheSelection.AllowedColours.fill(1);  // only the markers count for the empty case
+  TheSelection.ColourMap = RandomColourMap(random);
+  UpdateColourMap(TheJob.CurrentPictureData.palette);
+  EXPECT_EQ(TheSelection.ColourMap, (std::array<int16_t, 256>{}));
 }
 
 TEST_F(PaletteEngineTest, EntriesStayWhenNoGameColourPasses) {
@@ -345,26 +348,26 @@ TEST_F(PaletteEngineTest, EntriesStayWhenNoGameColourPasses) {
   const std::array<int16_t, 256> before = RandomColourMap(random);
   for (const EnginePath path : AvailablePaths()) {
     SCOPED_TRACE("path " + PathName(path));
-    ForcedEnginePath = path;
+    TheSelection.ForcedEnginePath = path;
 
     // Combination mode with the selector's row unmarked again: nothing allowed.
-    CombinationMode = 1;
-    AllowedColours.fill(0);
-    ColourMap = before;
-    UpdateColourMap(CurrentPictureData.palette);
-    EXPECT_EQ(ColourMap, before);
+    TheSelection.CombinationMode = 1;
+    TheSelection.AllowedColours.fill(0);
+    TheSelection.ColourMap = before;
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
+    EXPECT_EQ(TheSelection.ColourMap, before);
 
     // Only white allowed: a black picture colour lies at the largest distance.
-    CombinationMode = 0;
-    RowMarkers[15] = 1;
-    AllowedColours[254] = 1;
-    CurrentPictureData.palette[0] = {0, 0, 0};
-    CurrentPictureData.palette[1] = {0, 0, 1};
-    ColourMap = before;
-    UpdateColourMap(CurrentPictureData.palette);
-    EXPECT_EQ(ColourMap[0], before[0]);
-    EXPECT_EQ(ColourMap[1], 254);
-    RowMarkers[15] = 0;
+    TheSelection.CombinationMode = 0;
+    TheSelection.RowMarkers[15] = 1;
+    TheSelection.AllowedColours[254] = 1;
+    TheJob.CurrentPictureData.palette[0] = {0, 0, 0};
+    TheJob.CurrentPictureData.palette[1] = {0, 0, 1};
+    TheSelection.ColourMap = before;
+    UpdateColourMap(TheJob.CurrentPictureData.palette);
+    EXPECT_EQ(TheSelection.ColourMap[0], before[0]);
+    EXPECT_EQ(TheSelection.ColourMap[1], 254);
+    TheSelection.RowMarkers[15] = 0;
   }
 }
 

@@ -74,13 +74,14 @@ std::string WithoutTrailingBlanks(std::string line) {
 class CommandLineTest : public testing::Test {
  protected:
   void SetUp() override {
-    PictureList.fill("");
-    PictureCount = 0;
-    PicturesLeftOut = 0;
-    CrazyMode = false;
+    TheRun.PictureList.fill("");
+    TheRun.PictureCount = 0;
+    TheRun.PicturesLeftOut = 0;
+    TheJob.CrazyMode = false;
   }
   std::vector<std::string> Listed() const {
-    return std::vector<std::string>(PictureList.begin() + 1, PictureList.begin() + 1 + PictureCount);
+    const auto first = TheRun.PictureList.begin() + 1;
+    return std::vector<std::string>(first, first + TheRun.PictureCount);
   }
 };
 
@@ -116,8 +117,8 @@ TEST_F(CommandLineTest, WordsBecomeUpperCaseNamesInOrder) {
     ParseCommandLine(c.words);
     const std::string shown = testing::PrintToString(c.words);
     EXPECT_EQ(Listed(), c.names) << "words: " << shown;
-    EXPECT_EQ(CrazyMode, c.crazy) << "words: " << shown;
-    EXPECT_EQ(PicturesLeftOut, 0) << "words: " << shown;
+    EXPECT_EQ(TheJob.CrazyMode, c.crazy) << "words: " << shown;
+    EXPECT_EQ(TheRun.PicturesLeftOut, 0) << "words: " << shown;
   }
 }
 
@@ -125,10 +126,10 @@ TEST_F(CommandLineTest, NamesBeyondTheListsCapacityAreCountedNotStored) {
   std::vector<std::string> words;
   for (int i = 1; i <= 300; ++i) words.push_back(NumberedName(i));
   ParseCommandLine(words);
-  EXPECT_EQ(PictureCount, 255);
-  EXPECT_EQ(PicturesLeftOut, 45);
-  EXPECT_EQ(PictureList[1], "P1.BMP");
-  EXPECT_EQ(PictureList[255], "P255.BMP");
+  EXPECT_EQ(TheRun.PictureCount, 255);
+  EXPECT_EQ(TheRun.PicturesLeftOut, 45);
+  EXPECT_EQ(TheRun.PictureList[1], "P1.BMP");
+  EXPECT_EQ(TheRun.PictureList[255], "P255.BMP");
 }
 
 // --help, -h and --version are answered before anything else, wherever

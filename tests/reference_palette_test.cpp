@@ -35,25 +35,25 @@ TEST(ReferencePaletteTest, LoadingSetsTheAreaAndFillsBothTables) {
   LoadReferencePalette();
   EXPECT_EQ(AreaNumber, Area::ReferencePalette);
 
-  EXPECT_EQ(ReferencePalette[0], (Colour{0, 0, 0}));
-  EXPECT_EQ(ReferencePalette[5], (Colour{75, 75, 75}));  // split over the first two stored lines
-  EXPECT_EQ(ReferencePalette[16], (Colour{7, 11, 15}));
-  EXPECT_EQ(ReferencePalette[111], (Colour{27, 243, 255}));
-  EXPECT_EQ(ReferencePalette[254], (Colour{255, 255, 255}));
-  EXPECT_EQ(ReferencePalette[255], (Colour{83, 91, 159}));
+  EXPECT_EQ(TheTables.ReferencePalette[0], (Colour{0, 0, 0}));
+  EXPECT_EQ(TheTables.ReferencePalette[5], (Colour{75, 75, 75}));  // split over the first two stored lines
+  EXPECT_EQ(TheTables.ReferencePalette[16], (Colour{7, 11, 15}));
+  EXPECT_EQ(TheTables.ReferencePalette[111], (Colour{27, 243, 255}));
+  EXPECT_EQ(TheTables.ReferencePalette[254], (Colour{255, 255, 255}));
+  EXPECT_EQ(TheTables.ReferencePalette[255], (Colour{83, 91, 159}));
   // The game palette repeats some colours; the engine's ties depend on them.
-  EXPECT_EQ(ReferencePalette[48], ReferencePalette[0]);
-  EXPECT_EQ(ReferencePalette[175], ReferencePalette[16]);
-  EXPECT_EQ(ReferencePalette[192], ReferencePalette[111]);
+  EXPECT_EQ(TheTables.ReferencePalette[48], TheTables.ReferencePalette[0]);
+  EXPECT_EQ(TheTables.ReferencePalette[175], TheTables.ReferencePalette[16]);
+  EXPECT_EQ(TheTables.ReferencePalette[192], TheTables.ReferencePalette[111]);
 
-  EXPECT_EQ(ReferenceDacPalette[254], (Colour{63, 63, 63}));
-  EXPECT_EQ(ReferenceDacPalette[255], (Colour{20, 22, 39}));
+  EXPECT_EQ(TheTables.ReferenceDacPalette[254], (Colour{63, 63, 63}));
+  EXPECT_EQ(TheTables.ReferenceDacPalette[255], (Colour{20, 22, 39}));
   for (int i = 0; i < 256; ++i) {
     for (int k = 0; k < 3; ++k) {
-      const int16_t v = ReferencePalette[i][k];
+      const int16_t v = TheTables.ReferencePalette[i][k];
       // Every stored intensity is 0 or of the form 4n + 3, whose level is v / 4.
       EXPECT_TRUE(v == 0 || v % 4 == 3) << "entry " << i << " component " << k;
-      EXPECT_EQ(ReferenceDacPalette[i][k], v / 4) << "entry " << i << " component " << k;
+      EXPECT_EQ(TheTables.ReferenceDacPalette[i][k], v / 4) << "entry " << i << " component " << k;
     }
   }
 }
@@ -75,7 +75,7 @@ TEST(PresetMasksTest, EachPresetMarksItsRows) {
   for (const Case& c : kCases) {
     std::array<uint8_t, 16> expected{};
     for (const int row : c.rows) expected[row] = 1;
-    EXPECT_EQ(PresetMasks[c.preset], expected) << "preset " << c.preset;
+    EXPECT_EQ(TheTables.PresetMasks[c.preset], expected) << "preset " << c.preset;
   }
 }
 

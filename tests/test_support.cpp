@@ -77,40 +77,23 @@ std::atomic<unsigned> ScriptsWritten{0};
 }  // namespace
 
 void ResetProgramState() {
-  SetTextMode();
-  SetTextColour(7, 0);
-  ClearScreen();
-  ShowCursor(true);
-  GraphicsScreen.fill(0);
-  DacRegisters = {};
+  // Each record as the program starts with it...
+  TheVga = {};
+  TheConsole = {};
+  TheFileFaults = {};
+  TheTables = {};
+  TheSelection = {};
+  TheEditor = {};
+  TheJob = {};
+  TheRun = {};
+  WindowCaption.clear();
+  TranscriptToStandardOutput = false;
+  // ...with the tables its start-up loads.
   PrepareTextDrawing();
   LoadRomFont();
   LoadPresetMasks();
   LoadReferencePalette();
-  RowMarkers.fill(0);
-  AllowedColours.fill(0);
-  Brightness = 0;
-  ColourMap.fill(0);
-  ForcedEnginePath = EnginePath::Automatic;
-  ResetEditorMode();
-  SelectorRow = 0;
-  PictureList = {};
-  PictureFiles = {};
-  PictureCount = 0;
-  PicturesLeftOut = 0;
-  CurrentPicture.clear();
-  CurrentPictureFile.clear();
-  CurrentPictureData = Picture{};
-  CrazyMode = false;
-  OutputFolder.clear();
-  LastSavedVersion.clear();
-  WindowCaption.clear();
-  AreaNumber = Area::Start;
-  TranscriptToStandardOutput = false;
-  FileOperationCount = 0;
-  FileFaultAt = 0;
-  FileFaultErrno = EIO;
-  FaultedOperation = nullptr;
+  AreaNumber = Area::Start;  // the palette's loading entered its own area
 }
 
 int CountOf(std::string_view text, std::string_view part) {

@@ -23,9 +23,9 @@ class GraphicsKitTest : public ::testing::Test {
   }
   void TearDown() override { ResetProgramState(); }
 
-  static uint8_t At(int x, int y) { return GraphicsScreen[static_cast<std::size_t>(320 * y + x)]; }
+  static uint8_t At(int x, int y) { return TheVga.GraphicsScreen[static_cast<std::size_t>(320 * y + x)]; }
   static long Painted(uint8_t colour) {
-    return std::count(GraphicsScreen.begin(), GraphicsScreen.end(), colour);
+    return std::count(TheVga.GraphicsScreen.begin(), TheVga.GraphicsScreen.end(), colour);
   }
 };
 
@@ -40,13 +40,13 @@ TEST_F(GraphicsKitTest, PutPixelLandsOnItsOffsetAndDropsWritesOutsideTheScreen) 
       {32767, 32767, -1}, {-32768, -32768, -1},
   };
   for (const Case& c : kCases) {
-    GraphicsScreen.fill(0);
+    TheVga.GraphicsScreen.fill(0);
     PutPixel(c.x, c.y, 9);
     if (c.offset < 0) {
       EXPECT_EQ(Painted(9), 0) << c.x << "," << c.y;
     } else {
       EXPECT_EQ(Painted(9), 1) << c.x << "," << c.y;
-      EXPECT_EQ(GraphicsScreen[static_cast<std::size_t>(c.offset)], 9) << c.x << "," << c.y;
+      EXPECT_EQ(TheVga.GraphicsScreen[static_cast<std::size_t>(c.offset)], 9) << c.x << "," << c.y;
     }
   }
 }
@@ -57,7 +57,7 @@ TEST_F(GraphicsKitTest, FillBoxTakesRowsInclusiveAndLeavesOutTheRightColumn) {
   };
   const Case kCases[] = {{10, 5, 13, 6}, {0, 0, 320, 0}, {0, 199, 320, 199}, {7, 7, 7, 9}, {5, 9, 6, 8}};
   for (const Case& c : kCases) {
-    GraphicsScreen.fill(0);
+    TheVga.GraphicsScreen.fill(0);
     FillBox(c.x1, c.y1, c.x2, c.y2, 4);
     long expected = 0;
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -74,7 +74,7 @@ TEST_F(GraphicsKitTest, FillBoxTakesRowsInclusiveAndLeavesOutTheRightColumn) {
 
 // A test pattern in character 1: a diagonal and a full bottom row.
 void LoadTestGlyph() {
-  RomFont[1] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0xFF};
+  TheVga.RomFont[1] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0xFF};
 }
 
 bool TestGlyphBit(int column, int row) { return row == 7 || column == row; }
@@ -87,7 +87,7 @@ TEST_F(GraphicsKitTest, DrawText8PaintsSetBitsAndClearBitsOnlyWithABackground) {
   };
   const Case kCases[] = {{16, 16}, {0, 77}, {3, 3}};
   for (const Case& c : kCases) {
-    GraphicsScreen.fill(77);
+    TheVga.GraphicsScreen.fill(77);
     DrawText8(100, 50, "\x01", 15, 8, 8, c.background);
     for (int row = 0; row < 8; ++row) {
       for (int column = 0; column < 8; ++column) {
@@ -115,22 +115,22 @@ TEST_F(GraphicsKitTest, DrawText8StepsRightAndWrapsFromColumn320) {
       {0, 100, 20, 5, {{0, 0}, {100, 0}, {200, 0}, {300, 0}, {0, 20}}},
   };
   for (const Case& c : kCases) {
-    GraphicsScreen.fill(0);
+    TheVga.GraphicsScreen.fill(0);
     DrawText8(c.x, 0, std::string(static_cast<std::size_t>(c.characters), '\x01'), 15, c.stepX,
               c.stepY, 16);
     for (const auto& [x, y] : c.corners) {
       // The diagonal's top pixel and the bottom row's last pixel, at the cell's place.
       const long top = 320L * y + x;
       const long bottomRight = 320L * (y + 7) + x + 7;
-      EXPECT_EQ(GraphicsScreen[static_cast<std::size_t>(top)], 15) << x << "," << y;
-      EXPECT_EQ(GraphicsScreen[static_cast<std::size_t>(bottomRight)], 15) << x << "," << y;
+      EXPECT_EQ(TheVga.GraphicsScreen[static_cast<std::size_t>(top)], 15) << x << "," << y;
+      EXPECT_EQ(TheVga.GraphicsScreen[static_cast<std::size_t>(bottomRight)], 15) << x << "," << y;
     }
   }
 }
 
 TEST_F(GraphicsKitTest, DrawText8ACellOverTheRightEdgeGoesOnInTheNextRowUnclipped) {
   LoadTestGlyph();
-  GraphicsScreen.fill(0);
+  TheVga.GraphicsScreen.fill(0);
   DrawText8(316, 0, "\x01", 15, 8, 8, 0);
   // Columns 4..7 of the cell fall on columns 0..3 of the next screen row.
   EXPECT_EQ(At(316, 0), 15);
@@ -140,7 +140,7 @@ TEST_F(GraphicsKitTest, DrawText8ACellOverTheRightEdgeGoesOnInTheNextRowUnclippe
 
 TEST_F(GraphicsKitTest, DrawText8AtTheScreenBottomNeverWritesPastTheScreen) {
   LoadTestGlyph();
-  GraphicsScreen.fill(0);
+  TheVga.GraphicsScreen.fill(0);
   DrawText8(312, 196, "\x01\x01\x01", 15, 8, 8, 16);
   // Only the first cell's top four rows are on the screen; the others fall
   // below it after the wrap.
@@ -154,7 +154,7 @@ TEST_F(GraphicsKitTest, FontCoversThePrintableCharactersWithDistinctGlyphs) {
   std::set<std::array<uint8_t, 8>> seen;
   const std::array<uint8_t, 8> blank{};
   for (int code = 0; code < 256; ++code) {
-    const auto& glyph = RomFont[static_cast<std::size_t>(code)];
+    const auto& glyph = TheVga.RomFont[static_cast<std::size_t>(code)];
     if (code <= 32 || code >= 127) {
       EXPECT_EQ(glyph, blank) << "code " << code;
     } else {
@@ -165,39 +165,39 @@ TEST_F(GraphicsKitTest, FontCoversThePrintableCharactersWithDistinctGlyphs) {
 }
 
 TEST_F(GraphicsKitTest, ModeSwitchesResetTheirScreens) {
-  GraphicsScreen.fill(5);
+  TheVga.GraphicsScreen.fill(5);
   SetDacColour(0, 1, 2, 3);
   SetGraphicsMode();
-  EXPECT_EQ(CurrentMode, VideoMode::Graphics);
+  EXPECT_EQ(TheVga.CurrentMode, VideoMode::Graphics);
   EXPECT_EQ(Painted(0), 64000);
   // The default registers start with the text colours, as the host shows them.
   for (std::size_t i = 0; i < 16; ++i) {
-    const DacColour c = DacRegisters[i];
+    const DacColour c = TheVga.DacRegisters[i];
     const uint32_t shown = static_cast<uint32_t>(HostLevel(c.red)) << 16 |
                            static_cast<uint32_t>(HostLevel(c.green)) << 8 | HostLevel(c.blue);
     EXPECT_EQ(shown, kTextColours[i]) << "register " << i;
   }
 
   SetTextColour(14, 4);
-  TextScreen[100] = TextCell{'Q', 0x4E};
+  TheConsole.TextScreen[100] = TextCell{'Q', 0x4E};
   SetCursor(9, 9);
   SetTextMode();
-  EXPECT_EQ(CurrentMode, VideoMode::Text);
-  EXPECT_TRUE(std::all_of(TextScreen.begin(), TextScreen.end(),
+  EXPECT_EQ(TheVga.CurrentMode, VideoMode::Text);
+  EXPECT_TRUE(std::all_of(TheConsole.TextScreen.begin(), TheConsole.TextScreen.end(),
                           [](TextCell cell) { return cell.character == ' ' && cell.attribute == 7; }));
-  EXPECT_EQ(CursorRow, 1);
-  EXPECT_EQ(CursorColumn, 1);
-  EXPECT_EQ(TextForeground, 14);
-  EXPECT_EQ(TextBackground, 4);
+  EXPECT_EQ(TheConsole.CursorRow, 1);
+  EXPECT_EQ(TheConsole.CursorColumn, 1);
+  EXPECT_EQ(TheConsole.TextForeground, 14);
+  EXPECT_EQ(TheConsole.TextBackground, 4);
   SetTextColour(7, 0);
 }
 
 TEST_F(GraphicsKitTest, SetDacColourTakesRedGreenBlueInThatOrder) {
   SetDacColour(200, 10, 20, 30);
-  EXPECT_EQ(DacRegisters[200].red, 10);
-  EXPECT_EQ(DacRegisters[200].green, 20);
-  EXPECT_EQ(DacRegisters[200].blue, 30);
-  EXPECT_EQ(DacRegisters[199].red, DacRegisters[199].green);  // neighbours untouched (grey)
+  EXPECT_EQ(TheVga.DacRegisters[200].red, 10);
+  EXPECT_EQ(TheVga.DacRegisters[200].green, 20);
+  EXPECT_EQ(TheVga.DacRegisters[200].blue, 30);
+  EXPECT_EQ(TheVga.DacRegisters[199].red, TheVga.DacRegisters[199].green);  // neighbours untouched (grey)
 }
 
 TEST(HostLevelTest, SixBitLevelsSpreadOverTheFullHostRange) {
@@ -243,7 +243,7 @@ TEST(TextRenderTest, CellsAreNinePixelsWideInTheTextFont) {
   ResetProgramState();
   SetTextMode();
   for (std::size_t i = 0; i < std::size(kTextCells); ++i) {
-    TextScreen[kTextColumns + 2 + i] = TextCell{kTextCells[i].character, kTextCells[i].attribute};
+    TheConsole.TextScreen[kTextColumns + 2 + i] = TextCell{kTextCells[i].character, kTextCells[i].attribute};
   }
   SetCursor(2, 3);
   ShowCursor(true);
