@@ -16,6 +16,7 @@
 
 #include "convert/conversion.h"
 #include "convert/memory_reuse.h"
+#include "convert/naming.h"
 #include "convert/output_file.h"
 #include "convert/write_output.h"
 #include "image/decode_image.h"

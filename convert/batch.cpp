@@ -1,12 +1,13 @@
-// The batch: worker threads take the inputs in order and read, decode,
-// convert, encode and write each one into a file without a name. The names
-// are then chosen strictly in input order, the files linked in under them
-// side by side, and the report written in input order; at the end every
-// file is synced to the disk at once. So names, files and report are the
-// same for any number of threads.
+// The batch's ordered pipeline: worker threads take the inputs in order and
+// prepare each one (convert/picture_work.h: read, decode, convert, encode and
+// write into a file without a name). The names are then chosen strictly in
+// input order (convert/naming.h), the files linked in under them side by
+// side, and the pictures reported in input order (convert/reporter.h); a WAD
+// file is assembled once all are done (convert/wad_assembly.h), and at the
+// end every file is synced to the disk at once. So names, files and report
+// are the same for any number of threads.
 #include "convert/batch.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,39 +15,24 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <new>
 #include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "convert/conversion.h"
 #include "convert/inputs.h"
-#include "convert/output_file.h"
-#include "convert/preview_sheet.h"
-#include "convert/progress.h"
+#include "convert/naming.h"
+#include "convert/picture_work.h"
 #include "convert/report.h"
+#include "convert/reporter.h"
+#include "convert/wad_assembly.h"
 #include "convert/write_output.h"
-#include "image/decode_image.h"
-#include "image/read_file.h"
-#include "core/picture_match.h"
-#include "quake/mip_texture.h"
-#include "quake/texture_name.h"
-#include "quake/wad2.h"
 
 namespace {
-
-enum class OutcomeKind {
-  Skipped,      // a file of a folder that is no picture
-  Refused,      // report.problem says why
-  WriteFailed,  // converted, but its file could not be written: report.problem holds the system's reason
-  Ready,        // converted and written into file, which still has no name (a WAD's texture: held in texture)
-};
 
 // Where a picture is on its way.
 enum class Stage {
@@ -58,43 +44,16 @@ enum class Stage {
 
 struct Slot {
   Stage stage = Stage::Waiting;
-  OutcomeKind kind = OutcomeKind::Refused;
-  PictureReport report;
-  WholeFile file;
+  PreparedPicture picture;
   std::string name;
-  MipTexture texture;  // for a WAD file: the levels, named when every picture is done
-  WholeFile previewFile;  // with --preview: the sheet, written like the output
   std::string previewName;
 };
 
-// A picture's glow mask, decoded: its size and one byte a pixel.
-struct GlowMask {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> glow;
-};
-
-// A folder the batch names files in: the output folder, or the preview
-// sheets' folder. Both follow the same name rules.
-struct NamedFolder {
-  int fd = -1;
-  std::string path;
-  OutputFormat format = OutputFormat::Bmp;
-  std::set<std::string>* taken = nullptr;      // FoldCase of every name in the folder or chosen by this run
-  std::set<std::string>* sameNames = nullptr;  // --same-name: the names this run chose
-  std::vector<std::string> written;            // the files linked in, to be synced at the end
-};
-
-// The run's shared state. The settings and the output folder are fixed
-// before the threads start; everything else is guarded by the lock.
+// The run's shared state. The plan is fixed before the threads start;
+// everything else is guarded by the lock.
 struct Batch {
-  const ConvertOptions* options = nullptr;
-  bool wad = false;  // one WAD file of every picture
+  PictureWorkPlan plan;
   std::vector<InputFile> inputs;
-  ConversionSettings settings;
-  bool sharedMaskGiven = false;  // --glow: one mask for every picture
-  GlowMask sharedMask;
-  int folderFd = -1;
 
   std::mutex lock;
   std::condition_variable progressed;
@@ -114,152 +73,11 @@ struct Batch {
   std::set<std::string> previewTakenNames;
   std::set<std::string> previewSameNames;
   std::vector<PictureReport> reports;
-  std::vector<std::pair<std::size_t, MipTexture>> textures;  // for a WAD file: report number and texture
+  std::vector<WadTexture> textures;  // for a WAD file
   std::size_t refused = 0;
   bool anyFailed = false;
-  ProgressBar bar;
+  Reporter reporter;
 };
-
-std::string PathIn(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
-}
-
-std::string OutputPath(const ConvertOptions& options, const std::string& name) { return PathIn(options.outputFolder, name); }
-
-// A refused picture keeps no file that has no name yet.
-void Refuse(Slot& slot, std::string problem) {
-  DiscardWholeFile(slot.file);
-  DiscardWholeFile(slot.previewFile);
-  slot.kind = OutcomeKind::Refused;
-  slot.report.converted = false;
-  slot.report.problem = std::move(problem);
-}
-
-// Reads and decodes a mask picture: "" and the mask, or the problem.
-std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
-  std::vector<uint8_t> bytes;
-  const std::string readProblem = ReadWholeFile(path, bytes);
-  if (!readProblem.empty()) return readProblem;
-  const DecodeResult decoded = DecodeImage(bytes);
-  if (!decoded.decoded) return decoded.refusal;
-  mask.width = decoded.image.width;
-  mask.height = decoded.image.height;
-  mask.glow = GlowFromMask(decoded.image.rgba);
-  return "";
-}
-
-// The glow bytes of a picture: "" and glow (empty when it has no mask), or
-// why the picture cannot be converted.
-std::string GlowOf(const Batch& batch, const InputFile& input, const Image& image, GlowMask& own,
-                   std::span<const uint8_t>& glow) {
-  const GlowMask* mask = nullptr;
-  std::string path;
-  if (batch.sharedMaskGiven) {
-    mask = &batch.sharedMask;
-    path = batch.options->glowMask;
-  } else if (!input.glowMask.empty()) {
-    path = input.glowMask;
-    const std::string problem = ReadGlowMask(path, own);
-    if (!problem.empty()) return "glow mask " + path + ": " + problem;
-    mask = &own;
-  }
-  if (mask == nullptr) return "";
-  if (mask->width != image.width || mask->height != image.height) {
-    return "glow mask " + path + " is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
-           ", the picture " + std::to_string(image.width) + " x " + std::to_string(image.height);
-  }
-  glow = mask->glow;
-  return "";
-}
-
-// Read, decode, convert, encode, write: everything that needs no other
-// picture. Runs without the lock.
-void Prepare(const Batch& batch, const InputFile& input, Slot& slot) {
-  slot.report.input = input.path;
-  if (!input.problem.empty()) return Refuse(slot, input.problem);
-  try {
-    std::vector<uint8_t> bytes;
-    const std::string readProblem = ReadWholeFile(input.path, bytes);
-    if (!readProblem.empty()) return Refuse(slot, readProblem);
-    if (input.fromFolder && DetectImageFormat(bytes) == ImageFormat::Unknown) {
-      slot.kind = OutcomeKind::Skipped;
-      return;
-    }
-    DecodeResult decoded = DecodeImage(bytes);
-    bytes = {};
-    if (!decoded.decoded) return Refuse(slot, decoded.refusal);
-    ConversionSettings settings = batch.settings;
-    if (batch.wad) {
-      const std::string sizeProblem = CheckMipTextureSize(decoded.image.width, decoded.image.height);
-      if (!sizeProblem.empty()) return Refuse(slot, sizeProblem);
-      // The engine draws index 255 of a texture named {... as see-through.
-      if (IsSeeThroughName(TextureName(input.path))) settings.seeThrough = true;
-    }
-    GlowMask ownMask;
-    std::span<const uint8_t> glow;
-    const std::string glowProblem = GlowOf(batch, input, decoded.image, ownMask, glow);
-    if (!glowProblem.empty()) return Refuse(slot, glowProblem);
-    ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
-    if (batch.preview.fd >= 0) {
-      const int seeThrough = settings.seeThrough ? 255 : -1;  // the game's see-through index
-      const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, bytes, seeThrough);
-      if (!previewProblem.empty()) return Refuse(slot, "preview: " + previewProblem);
-      const std::string writeProblem = StartOutputFile(batch.preview.fd, bytes, slot.previewFile);
-      if (!writeProblem.empty()) return Refuse(slot, "could not write a preview into " + batch.preview.path + ": " + writeProblem);
-    }
-    decoded = {};
-    PictureReport& report = slot.report;
-    report.width = converted.width;
-    report.height = converted.height;
-    report.rows = batch.options->rows;
-    report.brightness = converted.figures.brightness;
-    report.settings = settings;
-    if (!glow.empty()) report.glowMask = batch.sharedMaskGiven ? batch.options->glowMask : input.glowMask;
-    report.figures = converted.figures;
-    if (batch.wad) {
-      // Named once every picture is known: names are made unique over all of them.
-      slot.texture.width = converted.width;
-      slot.texture.height = converted.height;
-      slot.texture.levels[0] = std::move(converted.colours);
-      for (int k = 1; k < kMipLevels; ++k) slot.texture.levels[k] = std::move(converted.mipLevels[k - 1]);
-      report.converted = true;
-      slot.kind = OutcomeKind::Ready;
-      return;
-    }
-    const std::string encodeProblem = EncodeOutput(converted, batch.options->format, bytes);
-    if (!encodeProblem.empty()) return Refuse(slot, encodeProblem);
-    report.converted = true;
-    const std::string writeProblem = StartOutputFile(batch.folderFd, bytes, slot.file);
-    slot.kind = writeProblem.empty() ? OutcomeKind::Ready : OutcomeKind::WriteFailed;
-    if (!writeProblem.empty()) slot.report.problem = writeProblem;
-  } catch (const std::bad_alloc&) {
-    Refuse(slot, "not enough memory to convert the picture");
-  }
-}
-
-// The first version name nothing holds yet in the folder, or "" when all 36 are taken.
-std::string FreeVersion(const NamedFolder& folder, const std::string& input) {
-  for (const std::string& name : VersionNamesFor(input, folder.format)) {
-    if (folder.taken->count(FoldCase(name)) == 0) return name;
-  }
-  return "";
-}
-
-// Chooses the name of a picture's file in the folder and takes it: "" and
-// the name, or the problem.
-std::string ChooseName(const Batch& batch, const NamedFolder& folder, const std::string& input, std::string& name) {
-  name = batch.options->sameName ? SameNameFor(input, folder.format) : FreeVersion(folder, input);
-  if (name.empty()) {
-    const std::vector<std::string> names = VersionNamesFor(input, folder.format);
-    return "all 36 versions " + PathIn(folder.path, names.front()) + " to " + names.back() + " exist";
-  }
-  if (batch.options->sameName && !folder.sameNames->insert(name).second) {
-    return PathIn(folder.path, name) + " was already written from another input of this run";
-  }
-  folder.taken->insert(FoldCase(name));
-  return "";
-}
 
 // Chooses the name of the next picture, and of those after it while they
 // are prepared, in input order. Under the lock; no file is touched.
@@ -268,32 +86,31 @@ void NameInOrder(Batch& batch) {
     const std::size_t index = batch.nextToName++;
     Slot& slot = batch.slots[index];
     slot.stage = Stage::Done;
-    if (slot.kind == OutcomeKind::Skipped || slot.kind == OutcomeKind::Refused) continue;
-    const std::string& input = slot.report.input;
-    if (batch.wad) {
+    if (slot.picture.kind == OutcomeKind::Skipped || slot.picture.kind == OutcomeKind::Refused) continue;
+    const std::string& input = slot.picture.report.input;
+    if (batch.plan.wad) {
       // A WAD's textures are named together once all are done; only the
       // preview sheet has a name of its own now.
       if (batch.preview.fd < 0) continue;
-      const std::string problem = ChooseName(batch, batch.preview, input, slot.previewName);
+      const std::string problem = ChooseName(batch.preview, input, slot.previewName);
       if (!problem.empty()) {
-        Refuse(slot, problem);
+        Refuse(slot.picture, problem);
         continue;
       }
       slot.stage = Stage::Named;
       batch.toLink.push_back(index);
       continue;
     }
-    if (slot.kind == OutcomeKind::WriteFailed) {
-      std::string name = batch.options->sameName ? SameNameFor(input, batch.options->format) : FreeVersion(batch.output, input);
-      if (name.empty()) name = VersionNamesFor(input, batch.options->format).front();
-      Refuse(slot, "could not write " + OutputPath(*batch.options, name) + ": " + slot.report.problem);
+    if (slot.picture.kind == OutcomeKind::WriteFailed) {
+      const std::string name = IntendedName(batch.output, input);
+      Refuse(slot.picture, "could not write " + PathIn(batch.output.path, name) + ": " + slot.picture.report.problem);
       continue;
     }
     std::string name;
-    std::string problem = ChooseName(batch, batch.output, input, name);
-    if (problem.empty() && batch.preview.fd >= 0) problem = ChooseName(batch, batch.preview, input, slot.previewName);
+    std::string problem = ChooseName(batch.output, input, name);
+    if (problem.empty() && batch.preview.fd >= 0) problem = ChooseName(batch.preview, input, slot.previewName);
     if (!problem.empty()) {
-      Refuse(slot, problem);
+      Refuse(slot.picture, problem);
       continue;
     }
     slot.name = std::move(name);
@@ -308,7 +125,7 @@ void NameInOrder(Batch& batch) {
 // lets it go while the disk works.
 std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFolder& folder,
                      const std::string& input, WholeFile& file, std::string& name) {
-  const OutputMode mode = batch.options->force ? OutputMode::Replace : OutputMode::NewName;
+  const OutputMode mode = batch.plan.options->force ? OutputMode::Replace : OutputMode::NewName;
   for (;;) {
     const std::string tried = name;
     guard.unlock();
@@ -318,25 +135,15 @@ std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFol
       folder.written.push_back(tried);
       return "";
     }
-    const std::string path = PathIn(folder.path, tried);
-    if (result.outcome == OutputOutcome::Failed) return "could not write " + path + ": " + result.problem;
-    if (batch.options->sameName) {
-      DiscardWholeFile(file);
-      return path + " exists (--force replaces it)";
+    if (result.outcome == OutputOutcome::Failed) {
+      return "could not write " + PathIn(folder.path, tried) + ": " + result.problem;
     }
-    name = FreeVersion(folder, input);
-    if (name.empty()) {
+    const std::string problem = ChooseNameAgain(folder, input, tried, name);
+    if (!problem.empty()) {
       DiscardWholeFile(file);
-      return "all 36 versions of " + path + " exist";
+      return problem;
     }
-    folder.taken->insert(FoldCase(name));
   }
-}
-
-// Removes a preview sheet this run linked in under name.
-void TakeSheetOut(Batch& batch, const std::string& name) {
-  unlinkat(batch.preview.fd, name.c_str(), 0);
-  std::erase(batch.preview.written, name);
 }
 
 // Links a named picture's files in: its preview sheet first, so that a
@@ -345,20 +152,21 @@ void TakeSheetOut(Batch& batch, const std::string& name) {
 void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
   std::string problem;
   if (batch.preview.fd >= 0) {
-    problem = LinkFile(batch, guard, batch.preview, slot.report.input, slot.previewFile, slot.previewName);
-    if (problem.empty()) slot.report.preview = PathIn(batch.preview.path, slot.previewName);
+    problem =
+        LinkFile(batch, guard, batch.preview, slot.picture.report.input, slot.picture.previewFile, slot.previewName);
+    if (problem.empty()) slot.picture.report.preview = PathIn(batch.preview.path, slot.previewName);
   }
   // A WAD's texture has no file of its own.
-  if (problem.empty() && !batch.wad) {
-    problem = LinkFile(batch, guard, batch.output, slot.report.input, slot.file, slot.name);
-    if (problem.empty()) slot.report.output = OutputPath(*batch.options, slot.name);
-    if (!problem.empty() && !slot.report.preview.empty()) {
-      TakeSheetOut(batch, slot.previewName);
-      slot.report.preview.clear();
+  if (problem.empty() && !batch.plan.wad) {
+    problem = LinkFile(batch, guard, batch.output, slot.picture.report.input, slot.picture.file, slot.name);
+    if (problem.empty()) slot.picture.report.output = PathIn(batch.output.path, slot.name);
+    if (!problem.empty() && !slot.picture.report.preview.empty()) {
+      TakeOut(batch.preview, slot.previewName);
+      slot.picture.report.preview.clear();
     }
   }
   if (!problem.empty()) {
-    Refuse(slot, problem);
+    Refuse(slot.picture, problem);
   }
   slot.stage = Stage::Done;
 }
@@ -367,25 +175,22 @@ void LinkIn(Batch& batch, std::unique_lock<std::mutex>& guard, Slot& slot) {
 void ReportInOrder(Batch& batch) {
   while (batch.nextToReport < batch.slots.size() && batch.slots[batch.nextToReport].stage == Stage::Done) {
     Slot& slot = batch.slots[batch.nextToReport++];
-    if (slot.kind != OutcomeKind::Skipped) {
-      PictureReport& report = slot.report;
-      EraseProgressBar(batch.bar);
+    if (slot.picture.kind != OutcomeKind::Skipped) {
+      PictureReport& report = slot.picture.report;
       if (!report.converted) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "%s: %s\n", report.input.c_str(), report.problem.c_str());
+        ReportFailure(batch.reporter, report.input, report.problem);
         batch.anyFailed = true;
         ++batch.refused;
-      } else if (batch.wad) {
+      } else if (batch.plan.wad) {
         // Reported once the WAD file is written.
-        batch.textures.emplace_back(batch.reports.size(), std::move(slot.texture));
-      } else if (!batch.options->quiet) {
-        std::fputs((ReportLine(report) + "\n").c_str(), stdout);
-        std::fflush(stdout);
+        batch.textures.push_back({batch.reports.size(), std::move(slot.picture.texture)});
+      } else {
+        ReportConverted(batch.reporter, report);
       }
       batch.reports.push_back(std::move(report));
     }
     slot = Slot{};
-    DrawProgressBar(batch.bar, batch.nextToReport);
+    ReportProgress(batch.reporter, batch.nextToReport);
   }
 }
 
@@ -407,7 +212,7 @@ void Work(Batch& batch) {
       const std::size_t index = batch.nextToStart++;
       guard.unlock();
       Slot prepared;
-      Prepare(batch, batch.inputs[index], prepared);
+      PreparePicture(batch.plan, batch.inputs[index], prepared.picture);
       guard.lock();
       prepared.stage = Stage::Prepared;
       batch.slots[index] = std::move(prepared);
@@ -423,105 +228,75 @@ void Work(Batch& batch) {
 // with a preview sheet holds two files.
 constexpr std::size_t kMostFilesOpen = 48;
 
-// The names in the output folder, case folded: versions skip them without trying.
-std::set<std::string> NamesInFolder(int folderFd) {
-  std::set<std::string> names;
-  const int listing = dup(folderFd);
-  if (listing < 0) return names;
-  DIR* directory = fdopendir(listing);
-  if (directory == nullptr) {
-    close(listing);
-    return names;
-  }
-  while (const dirent* entry = readdir(directory)) names.insert(FoldCase(entry->d_name));
-  closedir(directory);
-  return names;
-}
-
-// Opens the output folder, making it when it does not exist: its descriptor, or -1 with the problem.
-int OpenOutputFolder(const std::string& folder, std::string& problem) {
-  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && mkdir(folder.c_str(), 0777) == 0) {
-    fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  }
-  if (fd < 0) problem = std::strerror(errno);
-  return fd;
-}
-
 // The WAD file of every texture, in input order, under names made unique
 // over all of them; then the report lines. Written only when every picture
 // converted: a map's build had better stop than go on without a texture.
 void WriteWad(Batch& batch) {
-  const ConvertOptions& options = *batch.options;
-  const std::string path = OutputPath(options, options.wadName);
+  const ConvertOptions& options = *batch.plan.options;
+  const std::string path = PathIn(batch.output.path, options.wadName);
   std::string problem;
   if (batch.refused > 0) {
     problem = std::to_string(batch.refused) + (batch.refused == 1 ? " picture was" : " pictures were") + " refused";
   }
   if (problem.empty()) {
-    std::vector<std::string> inputs;
-    for (const auto& [report, texture] : batch.textures) inputs.push_back(batch.reports[report].input);
-    const std::vector<std::string> names = UniqueTextureNames(inputs);
-    std::vector<WadLump> lumps;
-    for (std::size_t i = 0; i < batch.textures.size(); ++i) {
-      MipTexture& texture = batch.textures[i].second;
-      texture.name = names[i];
-      lumps.push_back({names[i], kMipTextureLump, MipTextureLump(texture)});
-      texture = MipTexture{};
-      batch.reports[batch.textures[i].first].lump = names[i];
-    }
-    const WadFile file = BuildWad2(lumps);
-    lumps.clear();
+    const WadFile file = AssembleWad(batch.textures, batch.reports);
     if (!file.built) {
       problem = file.refusal;
     } else {
       const OutputResult written =
-          WriteOutputFile(batch.folderFd, options.wadName, file.bytes, options.force ? OutputMode::Replace : OutputMode::NewName);
+          WriteOutputFile(batch.plan.outputFd, options.wadName, file.bytes,
+                          options.force ? OutputMode::Replace : OutputMode::NewName);
       if (written.outcome == OutputOutcome::Written) batch.output.written.push_back(options.wadName);
       if (written.outcome == OutputOutcome::NameExists) problem = "it exists (--force replaces it)";
       if (written.outcome == OutputOutcome::Failed) problem = written.problem;
     }
   }
   if (!problem.empty()) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: not written: %s\n", path.c_str(), problem.c_str());
+    ReportFailure(batch.reporter, path, "not written: " + problem);
     batch.anyFailed = true;
-    for (const auto& [report, texture] : batch.textures) {
+    for (const WadTexture& entry : batch.textures) {
       // Its texture is not in a file: like a refused picture, it keeps no sheet.
-      const std::string& sheet = batch.reports[report].preview;
-      if (!sheet.empty()) TakeSheetOut(batch, sheet.substr(sheet.find_last_of('/') + 1));
-      batch.reports[report].converted = false;
-      batch.reports[report].lump.clear();
-      batch.reports[report].problem = path + " was not written: " + problem;
+      PictureReport& report = batch.reports[entry.report];
+      if (!report.preview.empty()) TakeOut(batch.preview, report.preview.substr(report.preview.find_last_of('/') + 1));
+      report.converted = false;
+      report.lump.clear();
+      report.problem = path + " was not written: " + problem;
     }
     return;
   }
-  for (const auto& [report, texture] : batch.textures) {
-    PictureReport& entry = batch.reports[report];
-    entry.output = path;
-    if (!options.quiet) std::fputs((ReportLine(entry) + "\n").c_str(), stdout);
+  for (const WadTexture& entry : batch.textures) {
+    PictureReport& report = batch.reports[entry.report];
+    report.output = path;
+    ReportConverted(batch.reporter, report);
   }
-  std::fflush(stdout);
 }
 
 // Opens the preview folder (made when missing). The same folder as the
 // output's shares its names, so that no file of the run takes another's;
 // with --same-name a PNG and its sheet would have one name there.
 bool OpenPreviewFolder(Batch& batch, std::string& problem) {
-  const int fd = OpenOutputFolder(batch.options->previewFolder, problem);
+  const ConvertOptions& options = *batch.plan.options;
+  const int fd = OpenOutputFolder(options.previewFolder, problem);
   if (fd < 0) return false;
   struct stat preview {}, output {};
-  const bool same = fstat(fd, &preview) == 0 && fstat(batch.folderFd, &output) == 0 && preview.st_dev == output.st_dev &&
-                    preview.st_ino == output.st_ino;
+  const bool same = fstat(fd, &preview) == 0 && fstat(batch.plan.outputFd, &output) == 0 &&
+                    preview.st_dev == output.st_dev && preview.st_ino == output.st_ino;
   // --same-name names a PNG output and its sheet alike: in one folder they
   // would take one name, and every picture would be refused.
-  if (same && batch.options->sameName && batch.options->format == OutputFormat::Png) {
+  if (same && options.sameName && options.format == OutputFormat::Png) {
     close(fd);
     problem = "it is the output folder, where --same-name gives a PNG and its preview sheet one name";
     return false;
   }
-  batch.preview = {fd, batch.options->previewFolder, OutputFormat::Png, same ? &batch.takenNames : &batch.previewTakenNames,
-                   same ? &batch.sameNames : &batch.previewSameNames, {}};
+  batch.preview = {fd,
+                   options.previewFolder,
+                   OutputFormat::Png,
+                   options.sameName,
+                   same ? &batch.takenNames : &batch.previewTakenNames,
+                   same ? &batch.sameNames : &batch.previewSameNames,
+                   {}};
+  batch.plan.previewFd = fd;
+  batch.plan.previewFolder = options.previewFolder;
   return true;
 }
 
@@ -546,49 +321,51 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
 
 int RunBatch(const ConvertOptions& options) {
   Batch batch;
-  batch.options = &options;
+  batch.plan.options = &options;
   // The one mask of every picture is read before anything is made.
   if (!options.glowMask.empty()) {
-    const std::string maskProblem = ReadGlowMask(options.glowMask, batch.sharedMask);
+    const std::string maskProblem = ReadGlowMask(options.glowMask, batch.plan.sharedMask);
     if (!maskProblem.empty()) {
-      std::fprintf(stderr, "huesmith-convert: glow mask %s: %s\n", options.glowMask.c_str(), maskProblem.c_str());
+      ReportRunFailure(batch.reporter, "glow mask " + options.glowMask + ": " + maskProblem);
       return 2;
     }
-    batch.sharedMaskGiven = true;
+    batch.plan.sharedMaskGiven = true;
   }
   std::string problem;
-  batch.folderFd = OpenOutputFolder(options.outputFolder, problem);
-  if (batch.folderFd < 0) {
-    std::fprintf(stderr, "huesmith-convert: output folder %s: %s\n", options.outputFolder.c_str(), problem.c_str());
+  batch.plan.outputFd = OpenOutputFolder(options.outputFolder, problem);
+  if (batch.plan.outputFd < 0) {
+    ReportRunFailure(batch.reporter, "output folder " + options.outputFolder + ": " + problem);
     return 2;
   }
-  batch.wad = options.format == OutputFormat::Wad;
-  if (batch.wad && !options.force && faccessat(batch.folderFd, options.wadName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-    std::fprintf(stderr, "huesmith-convert: %s exists (--force replaces it)\n", OutputPath(options, options.wadName).c_str());
-    close(batch.folderFd);
+  batch.plan.wad = options.format == OutputFormat::Wad;
+  if (batch.plan.wad && !options.force &&
+      faccessat(batch.plan.outputFd, options.wadName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    ReportRunFailure(batch.reporter, PathIn(options.outputFolder, options.wadName) + " exists (--force replaces it)");
+    close(batch.plan.outputFd);
     return 2;
   }
-  batch.output = {batch.folderFd, options.outputFolder, options.format, &batch.takenNames, &batch.sameNames, {}};
+  batch.output = {batch.plan.outputFd, options.outputFolder, options.format, options.sameName, &batch.takenNames,
+                  &batch.sameNames, {}};
   if (!options.previewFolder.empty() && !OpenPreviewFolder(batch, problem)) {
-    std::fprintf(stderr, "huesmith-convert: preview folder %s: %s\n", options.previewFolder.c_str(), problem.c_str());
-    close(batch.folderFd);
+    ReportRunFailure(batch.reporter, "preview folder " + options.previewFolder + ": " + problem);
+    close(batch.plan.outputFd);
     return 2;
   }
   batch.inputs = ListInputs(options.inputs, options.glowMask.empty(), options.glowMask);
-  batch.settings.allowed = AllowedByRows(options.rows);
-  batch.settings.brightness = options.brightness;
-  batch.settings.autoBrightness = options.autoBrightness;
-  batch.settings.metric = options.metric;
-  batch.settings.dither = options.dither;
-  batch.settings.seeThrough = options.transparent;
-  batch.settings.keyColourGiven = options.keyColourGiven;
-  batch.settings.keyColour = options.keyColour;
-  batch.settings.keepExact = options.keepExact;
-  batch.settings.mipLevels = batch.wad;
-  if (!options.sameName && !batch.wad) batch.takenNames = NamesInFolder(batch.folderFd);
+  batch.plan.settings.allowed = AllowedByRows(options.rows);
+  batch.plan.settings.brightness = options.brightness;
+  batch.plan.settings.autoBrightness = options.autoBrightness;
+  batch.plan.settings.metric = options.metric;
+  batch.plan.settings.dither = options.dither;
+  batch.plan.settings.seeThrough = options.transparent;
+  batch.plan.settings.keyColourGiven = options.keyColourGiven;
+  batch.plan.settings.keyColour = options.keyColour;
+  batch.plan.settings.keepExact = options.keepExact;
+  batch.plan.settings.mipLevels = batch.plan.wad;
+  if (!options.sameName && !batch.plan.wad) batch.takenNames = NamesInFolder(batch.plan.outputFd);
   // The preview folder's names, unless they are the output folder's, read
   // above (which a WAD file's folder is not).
-  if (!options.sameName && batch.preview.fd >= 0 && (batch.preview.taken != &batch.takenNames || batch.wad)) {
+  if (!options.sameName && batch.preview.fd >= 0 && (batch.preview.taken != &batch.takenNames || batch.plan.wad)) {
     *batch.preview.taken = NamesInFolder(batch.preview.fd);
   }
   batch.slots.resize(batch.inputs.size());
@@ -599,8 +376,8 @@ int RunBatch(const ConvertOptions& options) {
   // every thread busy while bounding the pictures and open files held.
   batch.window = std::min<std::size_t>(2 * static_cast<std::size_t>(jobs),
                                       batch.preview.fd >= 0 ? kMostFilesOpen / 2 : kMostFilesOpen);
-  batch.bar = StartProgressBar(!options.quiet, batch.inputs.size());
-  DrawProgressBar(batch.bar, 0);
+  batch.reporter = StartReporter(options.quiet, batch.inputs.size());
+  ReportProgress(batch.reporter, 0);
 
   std::vector<std::thread> threads;
   try {
@@ -610,30 +387,25 @@ int RunBatch(const ConvertOptions& options) {
   }
   Work(batch);
   for (std::thread& thread : threads) thread.join();
-  EraseProgressBar(batch.bar);
-  if (batch.wad) WriteWad(batch);
+  if (batch.plan.wad) WriteWad(batch);
   for (const NamedFolder* folder : {&batch.output, &batch.preview}) {
     if (folder->written.empty()) continue;
     const std::string syncProblem = SyncOutputs(folder->fd, folder->written);
     if (!syncProblem.empty()) {
-      std::fprintf(stderr, "huesmith-convert: folder %s: could not sync it to the disk: %s\n", folder->path.c_str(),
-                   syncProblem.c_str());
+      ReportRunFailure(batch.reporter, "folder " + folder->path + ": could not sync it to the disk: " + syncProblem);
       batch.anyFailed = true;
     }
   }
-  close(batch.folderFd);
+  close(batch.plan.outputFd);
   if (batch.preview.fd >= 0) close(batch.preview.fd);
 
   if (!options.reportPath.empty()) {
     const std::string reportProblem = WriteReport(options, batch.reports);
     if (!reportProblem.empty()) {
-      std::fprintf(stderr, "%s: could not write the report: %s\n", options.reportPath.c_str(), reportProblem.c_str());
+      ReportFailure(batch.reporter, options.reportPath, "could not write the report: " + reportProblem);
       batch.anyFailed = true;
     }
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::fprintf(stderr, "huesmith-convert: standard output: %s\n", std::strerror(errno));
-    batch.anyFailed = true;
-  }
+  if (!FinishReporting(batch.reporter)) batch.anyFailed = true;
   return batch.anyFailed ? 1 : 0;
 }

@@ -1,13 +1,13 @@
 // huesmith-convert: the batch converter's entry. Usage errors end the run
 // before any file is touched.
 #include <csignal>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "convert/batch.h"
 #include "convert/memory_reuse.h"
 #include "convert/options.h"
+#include "convert/reporter.h"
 
 int main(int argc, char** argv) {
   // A closed pipe is a write error and a file-size limit a full disk, not an end.
@@ -16,16 +16,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
   const ParsedCommandLine parsed = ParseConvertCommandLine(words);
   switch (parsed.action) {
-    case CommandLineAction::Help:
-      std::fputs(ConvertHelpText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLineAction::Version:
-      std::fputs(ConvertVersionText().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case CommandLineAction::UsageError:
-      std::fprintf(stderr, "huesmith-convert: %s\nTry 'huesmith-convert --help' for more information.\n",
-                   parsed.problem.c_str());
-      return 2;
+    case CommandLineAction::Help: return PrintAnswer(ConvertHelpText());
+    case CommandLineAction::Version: return PrintAnswer(ConvertVersionText());
+    case CommandLineAction::UsageError: return ReportUsageError(parsed.problem);
     case CommandLineAction::Convert:
       break;
   }

@@ -30,22 +30,6 @@ std::vector<uint8_t> BmpOf(const ConvertedPicture& converted) {
   return SavedFileBytes(picture, identity);
 }
 
-// The extension of the format's files, in lower case.
-std::string_view ExtensionOf(OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Png: return ".png";
-    case OutputFormat::Lmp: return ".lmp";
-    case OutputFormat::Wad: return ".wad";
-    case OutputFormat::Bmp: break;
-  }
-  return ".bmp";
-}
-
-std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, std::vector<uint8_t>& bytes) {
@@ -68,30 +52,4 @@ std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, s
     bytes.clear();
     return "not enough memory for the output file";
   }
-}
-
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
-std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputFormat format) {
-  const std::string base = VersionBase(FoldCase(FileNameOf(inputPath)));
-  std::vector<std::string> names;
-  for (const char version : kVersionCharacters) {
-    std::string name = VersionName(base, version);
-    name.replace(name.size() - 4, 4, FoldCase(ExtensionOf(format)));
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
-std::string SameNameFor(std::string_view inputPath, OutputFormat format) {
-  const std::string_view name = FileNameOf(inputPath);
-  const std::size_t dot = name.find_last_of('.');
-  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-  return std::string(stem) + std::string(ExtensionOf(format));
 }

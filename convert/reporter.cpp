@@ -1,9 +1,12 @@
-// The progress bar: one line on standard error, rewritten after a carriage return.
-#include "convert/progress.h"
+// The reporter: the report lines on standard output, refusals, failures and
+// the progress bar (one line rewritten after a carriage return) on standard error.
+#include "convert/reporter.h"
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -22,44 +25,88 @@ std::string Duration(double seconds) {
   return text;
 }
 
-}  // namespace
-
-ProgressBar StartProgressBar(bool wanted, std::size_t total) {
-  ProgressBar bar;
-  bar.shown = wanted && isatty(STDERR_FILENO) == 1 && total > 0;
-  bar.total = total;
-  bar.start = std::chrono::steady_clock::now();
-  bar.lastDrawn = bar.start - kRedrawInterval;
-  return bar;
+// Erases the bar, so that a line can be written where it stood.
+void EraseBar(Reporter& reporter) {
+  if (!reporter.barOnScreen) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  reporter.barOnScreen = false;
 }
 
-void DrawProgressBar(ProgressBar& bar, std::size_t done) {
-  if (!bar.shown) return;
+void WriteError(Reporter& reporter, std::string_view first, std::string_view second) {
+  EraseBar(reporter);
+  std::fflush(stdout);
+  const std::string line = std::string(first) + std::string(second) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace
+
+Reporter StartReporter(bool quiet, std::size_t total) {
+  Reporter reporter;
+  reporter.quiet = quiet;
+  reporter.barShown = !quiet && isatty(STDERR_FILENO) == 1 && total > 0;
+  reporter.total = total;
+  reporter.start = std::chrono::steady_clock::now();
+  reporter.lastDrawn = reporter.start - kRedrawInterval;
+  return reporter;
+}
+
+void ReportProgress(Reporter& reporter, std::size_t done) {
+  if (!reporter.barShown) return;
   const auto now = std::chrono::steady_clock::now();
-  if (done < bar.total && now - bar.lastDrawn < kRedrawInterval) return;
-  bar.lastDrawn = now;
-  const double elapsed = std::chrono::duration<double>(now - bar.start).count();
+  if (done < reporter.total && now - reporter.lastDrawn < kRedrawInterval) return;
+  reporter.lastDrawn = now;
+  const double elapsed = std::chrono::duration<double>(now - reporter.start).count();
   const double rate = elapsed > 0 ? static_cast<double>(done) / elapsed : 0;
-  const int filled = static_cast<int>(kBarWidth * done / bar.total);
+  const int filled = static_cast<int>(kBarWidth * done / reporter.total);
   std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                      std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] ";
   char figures[128];
   if (done == 0 || rate <= 0) {
-    std::snprintf(figures, sizeof figures, "%zu/%zu pictures", done, bar.total);
+    std::snprintf(figures, sizeof figures, "%zu/%zu pictures", done, reporter.total);
   } else {
-    std::snprintf(figures, sizeof figures, "%zu/%zu pictures  %.1f/s  %s left", done, bar.total, rate,
-                  Duration(static_cast<double>(bar.total - done) / rate).c_str());
+    std::snprintf(figures, sizeof figures, "%zu/%zu pictures  %.1f/s  %s left", done, reporter.total, rate,
+                  Duration(static_cast<double>(reporter.total - done) / rate).c_str());
   }
   line += figures;
   line += "\033[K";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  bar.onScreen = true;
+  reporter.barOnScreen = true;
 }
 
-void EraseProgressBar(ProgressBar& bar) {
-  if (!bar.onScreen) return;
-  std::fputs("\r\033[K", stderr);
-  std::fflush(stderr);
-  bar.onScreen = false;
+void ReportConverted(Reporter& reporter, const PictureReport& report) {
+  EraseBar(reporter);
+  if (reporter.quiet) return;
+  std::fputs((ReportLine(report) + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+void ReportFailure(Reporter& reporter, std::string_view subject, std::string_view problem) {
+  WriteError(reporter, std::string(subject) + ": ", problem);
+}
+
+void ReportRunFailure(Reporter& reporter, std::string_view problem) {
+  WriteError(reporter, "huesmith-convert: ", problem);
+}
+
+bool FinishReporting(Reporter& reporter) {
+  EraseBar(reporter);
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return true;
+  const std::string problem = std::string("standard output: ") + std::strerror(errno);
+  std::fputs(("huesmith-convert: " + problem + "\n").c_str(), stderr);
+  return false;
+}
+
+int PrintAnswer(std::string_view text) {
+  std::fputs(std::string(text).c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int ReportUsageError(std::string_view problem) {
+  const std::string line =
+      "huesmith-convert: " + std::string(problem) + "\nTry 'huesmith-convert --help' for more information.\n";
+  std::fputs(line.c_str(), stderr);
+  return 2;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert/options.h"
-#include "convert/output_file.h"
+#include "convert/naming.h"
 #include "convert/report.h"
 
 namespace {

@@ -1,0 +1,125 @@
+// One picture's work in a batch.
+#include "convert/picture_work.h"
+
+#include <new>
+#include <span>
+#include <utility>
+
+#include "convert/output_file.h"
+#include "convert/preview_sheet.h"
+#include "convert/write_output.h"
+#include "core/picture_match.h"
+#include "image/decode_image.h"
+#include "image/read_file.h"
+#include "quake/texture_name.h"
+
+namespace {
+
+// The glow bytes of a picture: "" and glow (empty when it has no mask), or
+// why the picture cannot be converted.
+std::string GlowOf(const PictureWorkPlan& plan, const InputFile& input, const Image& image, GlowMask& own,
+                   std::span<const uint8_t>& glow) {
+  const GlowMask* mask = nullptr;
+  std::string path;
+  if (plan.sharedMaskGiven) {
+    mask = &plan.sharedMask;
+    path = plan.options->glowMask;
+  } else if (!input.glowMask.empty()) {
+    path = input.glowMask;
+    const std::string problem = ReadGlowMask(path, own);
+    if (!problem.empty()) return "glow mask " + path + ": " + problem;
+    mask = &own;
+  }
+  if (mask == nullptr) return "";
+  if (mask->width != image.width || mask->height != image.height) {
+    return "glow mask " + path + " is " + std::to_string(mask->width) + " x " + std::to_string(mask->height) +
+           ", the picture " + std::to_string(image.width) + " x " + std::to_string(image.height);
+  }
+  glow = mask->glow;
+  return "";
+}
+
+}  // namespace
+
+void Refuse(PreparedPicture& picture, std::string problem) {
+  DiscardWholeFile(picture.file);
+  DiscardWholeFile(picture.previewFile);
+  picture.kind = OutcomeKind::Refused;
+  picture.report.converted = false;
+  picture.report.problem = std::move(problem);
+}
+
+std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
+  std::vector<uint8_t> bytes;
+  const std::string readProblem = ReadWholeFile(path, bytes);
+  if (!readProblem.empty()) return readProblem;
+  const DecodeResult decoded = DecodeImage(bytes);
+  if (!decoded.decoded) return decoded.refusal;
+  mask.width = decoded.image.width;
+  mask.height = decoded.image.height;
+  mask.glow = GlowFromMask(decoded.image.rgba);
+  return "";
+}
+
+void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, PreparedPicture& picture) {
+  picture.report.input = input.path;
+  if (!input.problem.empty()) return Refuse(picture, input.problem);
+  try {
+    std::vector<uint8_t> bytes;
+    const std::string readProblem = ReadWholeFile(input.path, bytes);
+    if (!readProblem.empty()) return Refuse(picture, readProblem);
+    if (input.fromFolder && DetectImageFormat(bytes) == ImageFormat::Unknown) {
+      picture.kind = OutcomeKind::Skipped;
+      return;
+    }
+    DecodeResult decoded = DecodeImage(bytes);
+    bytes = {};
+    if (!decoded.decoded) return Refuse(picture, decoded.refusal);
+    ConversionSettings settings = plan.settings;
+    if (plan.wad) {
+      const std::string sizeProblem = CheckMipTextureSize(decoded.image.width, decoded.image.height);
+      if (!sizeProblem.empty()) return Refuse(picture, sizeProblem);
+      // The engine draws index 255 of a texture named {... as see-through.
+      if (IsSeeThroughName(TextureName(input.path))) settings.seeThrough = true;
+    }
+    GlowMask ownMask;
+    std::span<const uint8_t> glow;
+    const std::string glowProblem = GlowOf(plan, input, decoded.image, ownMask, glow);
+    if (!glowProblem.empty()) return Refuse(picture, glowProblem);
+    ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
+    if (plan.previewFd >= 0) {
+      const int seeThrough = settings.seeThrough ? 255 : -1;  // the game's see-through index
+      const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, bytes, seeThrough);
+      if (!previewProblem.empty()) return Refuse(picture, "preview: " + previewProblem);
+      const std::string writeProblem = StartOutputFile(plan.previewFd, bytes, picture.previewFile);
+      if (!writeProblem.empty()) return Refuse(picture, "could not write a preview into " + plan.previewFolder + ": " + writeProblem);
+    }
+    decoded = {};
+    PictureReport& report = picture.report;
+    report.width = converted.width;
+    report.height = converted.height;
+    report.rows = plan.options->rows;
+    report.brightness = converted.figures.brightness;
+    report.settings = settings;
+    if (!glow.empty()) report.glowMask = plan.sharedMaskGiven ? plan.options->glowMask : input.glowMask;
+    report.figures = converted.figures;
+    if (plan.wad) {
+      // Named once every picture is known: names are made unique over all of them.
+      picture.texture.width = converted.width;
+      picture.texture.height = converted.height;
+      picture.texture.levels[0] = std::move(converted.colours);
+      for (int k = 1; k < kMipLevels; ++k) picture.texture.levels[k] = std::move(converted.mipLevels[k - 1]);
+      report.converted = true;
+      picture.kind = OutcomeKind::Ready;
+      return;
+    }
+    const std::string encodeProblem = EncodeOutput(converted, plan.options->format, bytes);
+    if (!encodeProblem.empty()) return Refuse(picture, encodeProblem);
+    report.converted = true;
+    const std::string writeProblem = StartOutputFile(plan.outputFd, bytes, picture.file);
+    picture.kind = writeProblem.empty() ? OutcomeKind::Ready : OutcomeKind::WriteFailed;
+    if (!writeProblem.empty()) picture.report.problem = writeProblem;
+  } catch (const std::bad_alloc&) {
+    Refuse(picture, "not enough memory to convert the picture");
+  }
+}
