@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kMaxWidth = 320;
@@ -15,12 +17,6 @@ constexpr std::size_t kDeclaredFileSizeAt = 2;
 constexpr std::size_t kWidthAt = 18;
 constexpr std::size_t kHeightAt = 22;
 constexpr std::size_t kBitsPerPixelAt = 28;
-
-uint32_t LittleEndian(std::span<const uint8_t> bytes, std::size_t at, std::size_t size) {
-  uint32_t value = 0;
-  for (std::size_t i = size; i-- > 0;) value = (value << 8) | bytes[at + i];
-  return value;
-}
 
 // The next count bytes of the file, fewer at its end.
 std::span<const uint8_t> Take(std::span<const uint8_t> file, std::size_t& at, std::size_t count) {
@@ -63,10 +59,10 @@ int BmpErrorNumber(BmpRefusal refusal) {
 
 BmpRefusal DecodeBmpHeader(std::span<const uint8_t> header, Picture& picture) {
   if (header.size() < kBmpHeaderSize) return BmpRefusal::CutShort;
-  picture.declaredFileSize = LittleEndian(header, kDeclaredFileSizeAt, 4);
-  picture.width = LittleEndian(header, kWidthAt, 4);
-  picture.height = LittleEndian(header, kHeightAt, 4);
-  picture.bitsPerPixel = static_cast<int16_t>(LittleEndian(header, kBitsPerPixelAt, 2));
+  picture.declaredFileSize = Little32(header, kDeclaredFileSizeAt);
+  picture.width = Little32(header, kWidthAt);
+  picture.height = Little32(header, kHeightAt);
+  picture.bitsPerPixel = static_cast<int16_t>(Little16(header, kBitsPerPixelAt));
   return BmpRefusal::None;
 }
 

@@ -5,29 +5,27 @@
 #include <array>
 #include <cstddef>
 
+#include "core/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kHeaderSize = 54;
 constexpr uint32_t kPaletteSize = 1024;
 
-void StoreLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void AppendHeader(std::vector<uint8_t>& bytes, uint32_t width, uint32_t height, uint32_t dataSize) {
   bytes.push_back('B');
   bytes.push_back('M');
-  StoreLittleEndian(bytes, kHeaderSize + kPaletteSize + dataSize, 4);  // bfSize
-  StoreLittleEndian(bytes, 0, 4);                                      // bfReserved1, 2
-  StoreLittleEndian(bytes, kHeaderSize + kPaletteSize, 4);             // bfOffBits
-  StoreLittleEndian(bytes, 40, 4);                                     // biSize
-  StoreLittleEndian(bytes, width, 4);
-  StoreLittleEndian(bytes, height, 4);  // positive: bottom row first
-  StoreLittleEndian(bytes, 1, 2);       // biPlanes
-  StoreLittleEndian(bytes, 8, 2);       // biBitCount
-  StoreLittleEndian(bytes, 0, 4);       // biCompression
-  StoreLittleEndian(bytes, dataSize, 4);
-  for (int field = 0; field < 4; ++field) StoreLittleEndian(bytes, 0, 4);  // resolution, colour counts
+  AppendLittle32(bytes, kHeaderSize + kPaletteSize + dataSize);  // bfSize
+  AppendLittle32(bytes, 0);                                      // bfReserved1, 2
+  AppendLittle32(bytes, kHeaderSize + kPaletteSize);             // bfOffBits
+  AppendLittle32(bytes, 40);                                     // biSize
+  AppendLittle32(bytes, width);
+  AppendLittle32(bytes, height);  // positive: bottom row first
+  AppendLittle16(bytes, 1);       // biPlanes
+  AppendLittle16(bytes, 8);       // biBitCount
+  AppendLittle32(bytes, 0);       // biCompression
+  AppendLittle32(bytes, dataSize);
+  for (int field = 0; field < 4; ++field) AppendLittle32(bytes, 0);  // resolution, colour counts
 }
 
 void AppendPalette(std::vector<uint8_t>& bytes, const Palette& palette) {

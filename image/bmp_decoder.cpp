@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "core/byte_order.h"
 #include "image/image.h"
 
 namespace {
@@ -25,14 +26,6 @@ constexpr uint32_t kCompressionBitFields = 3;
 constexpr uint32_t kCompressionJpeg = 4;
 constexpr uint32_t kCompressionPng = 5;
 constexpr uint32_t kCompressionAlphaBitFields = 6;
-
-uint32_t Read16(std::span<const uint8_t> bytes, std::size_t at) {
-  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8;
-}
-
-uint32_t Read32(std::span<const uint8_t> bytes, std::size_t at) {
-  return Read16(bytes, at) | Read16(bytes, at + 2) << 16;
-}
 
 // Where one colour channel sits in a 16- or 32-bit pixel.
 struct Channel {
@@ -103,8 +96,8 @@ bool DepthFitsCompression(uint32_t bits, uint32_t compression) {
 // Reads the file header, the information header and the masks; "" or the reason to refuse.
 std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
   if (bytes.size() < kFileHeaderSize + 4) return "BMP header cut short";
-  layout.pixelOffset = Read32(bytes, 10);
-  layout.infoSize = Read32(bytes, kFileHeaderSize);
+  layout.pixelOffset = Little32(bytes, 10);
+  layout.infoSize = Little32(bytes, kFileHeaderSize);
   const uint32_t infoSize = layout.infoSize;
   if (infoSize != 12 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) {
     return "BMP information header of " + std::to_string(infoSize) + " bytes is not one huesmith-convert reads";
@@ -114,16 +107,16 @@ std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
   int64_t width = 0;
   int64_t height = 0;
   if (infoSize == 12) {
-    width = Read16(bytes, 18);
-    height = Read16(bytes, 20);
-    layout.bits = Read16(bytes, 24);
+    width = Little16(bytes, 18);
+    height = Little16(bytes, 20);
+    layout.bits = Little16(bytes, 24);
     layout.paletteEntrySize = 3;
   } else {
-    width = static_cast<int32_t>(Read32(bytes, 18));
-    height = static_cast<int32_t>(Read32(bytes, 22));
-    layout.bits = Read16(bytes, 28);
-    layout.compression = Read32(bytes, 30);
-    layout.colourCount = Read32(bytes, 46);
+    width = static_cast<int32_t>(Little32(bytes, 18));
+    height = static_cast<int32_t>(Little32(bytes, 22));
+    layout.bits = Little16(bytes, 28);
+    layout.compression = Little32(bytes, 30);
+    layout.colourCount = Little32(bytes, 46);
   }
   // A negative height stores the rows from the top; int64 holds -(-2^31).
   layout.topDown = height < 0;
@@ -152,11 +145,11 @@ std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
       // The masks follow the 40-byte header.
       layout.paletteStart = kInfoHeaderEnd + 4 * count;
       if (bytes.size() < layout.paletteStart) return "BMP colour masks cut short";
-      for (int i = 0; i < count; ++i) masks[i] = Read32(bytes, kInfoHeaderEnd + 4 * i);
+      for (int i = 0; i < count; ++i) masks[i] = Little32(bytes, kInfoHeaderEnd + 4 * i);
     } else {
       // Larger headers hold the masks themselves; from 56 bytes on, the alpha mask too.
-      for (int i = 0; i < 3; ++i) masks[i] = Read32(bytes, kInfoHeaderEnd + 4 * i);
-      if (infoSize >= 56) masks[3] = Read32(bytes, kInfoHeaderEnd + 12);
+      for (int i = 0; i < 3; ++i) masks[i] = Little32(bytes, kInfoHeaderEnd + 4 * i);
+      if (infoSize >= 56) masks[3] = Little32(bytes, kInfoHeaderEnd + 12);
     }
     if (layout.bits == 16) {
       for (const uint32_t mask : masks) {
@@ -242,8 +235,8 @@ void DecodeTrueColourRows(std::span<const uint8_t> bytes, const BmpLayout& layou
       continue;
     }
     for (; out < end; out += 4, in += pixelBytes) {
-      uint32_t pixel = uint32_t{in[0]} | uint32_t{in[1]} << 8;
-      if (pixelBytes == 4) pixel |= uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+      const std::span<const uint8_t> field(in, static_cast<std::size_t>(pixelBytes));
+      const uint32_t pixel = pixelBytes == 4 ? Little32(field, 0) : Little16(field, 0);
       out[0] = channels[0].mask != 0 ? ChannelValue(pixel, channels[0]) : 0;
       out[1] = channels[1].mask != 0 ? ChannelValue(pixel, channels[1]) : 0;
       out[2] = channels[2].mask != 0 ? ChannelValue(pixel, channels[2]) : 0;

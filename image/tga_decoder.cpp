@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "image/image.h"
 
 namespace {
@@ -42,20 +43,16 @@ struct TgaHeader {
   uint8_t descriptor = 0;
 };
 
-uint16_t Read16(std::span<const uint8_t> bytes, std::size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
 TgaHeader ReadHeader(std::span<const uint8_t> bytes) {
   TgaHeader header;
   header.idLength = bytes[0];
   header.colourMapType = bytes[1];
   header.imageType = bytes[2];
-  header.mapFirst = Read16(bytes, 3);
-  header.mapLength = Read16(bytes, 5);
+  header.mapFirst = Little16(bytes, 3);
+  header.mapLength = Little16(bytes, 5);
   header.mapEntryBits = bytes[7];
-  header.width = Read16(bytes, 12);
-  header.height = Read16(bytes, 14);
+  header.width = Little16(bytes, 12);
+  header.height = Little16(bytes, 14);
   header.pixelBits = bytes[16];
   header.descriptor = bytes[17];
   return header;
@@ -131,7 +128,7 @@ void ReadColourMap(std::span<const uint8_t> bytes, std::size_t start, const TgaH
     const uint8_t* entry = bytes.data() + start + i * entryBytes;
     std::array<uint8_t, 4>& colour = image.palette[i];
     if (entryBytes == 2) {
-      ReadFiveBitColour(static_cast<uint16_t>(entry[0] | entry[1] << 8), colour.data());
+      ReadFiveBitColour(Little16(bytes, start + i * entryBytes), colour.data());
     } else {
       colour = {entry[2], entry[1], entry[0], entryBytes == 4 ? entry[3] : uint8_t{255}};
     }

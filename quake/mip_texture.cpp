@@ -6,13 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/byte_order.h"
 #include "quake/texture_name.h"
 
 namespace {
-
-void PutUint32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::size_t LevelSize(const MipTexture& texture, int level) {
   return static_cast<std::size_t>(texture.width >> level) * (texture.height >> level);
@@ -33,14 +30,14 @@ std::vector<uint8_t> MipTextureLump(const MipTexture& texture) {
   for (int level = 0; level < kMipLevels; ++level) size += LevelSize(texture, level);
   std::vector<uint8_t> bytes(size, 0);
   std::memcpy(bytes.data(), texture.name.data(), std::min(texture.name.size(), kMaxTextureName));
-  PutUint32(bytes, 16, texture.width);
-  PutUint32(bytes, 20, texture.height);
+  PutLittle32(bytes, 16, texture.width);
+  PutLittle32(bytes, 20, texture.height);
   std::size_t offset = kMipTextureHeaderSize;
   for (int level = 0; level < kMipLevels; ++level) {
     const std::size_t levelSize = LevelSize(texture, level);
     const std::vector<uint8_t>& pixels = texture.levels[level];
     assert(pixels.size() == levelSize);
-    PutUint32(bytes, 24 + 4 * static_cast<std::size_t>(level), static_cast<uint32_t>(offset));
+    PutLittle32(bytes, 24 + 4 * static_cast<std::size_t>(level), static_cast<uint32_t>(offset));
     std::memcpy(bytes.data() + offset, pixels.data(), std::min(pixels.size(), levelSize));
     offset += levelSize;
   }

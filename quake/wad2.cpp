@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "core/byte_order.h"
 #include "quake/texture_name.h"
 
 namespace {
@@ -17,10 +18,6 @@ constexpr std::size_t kEntrySize = 32;
 constexpr std::size_t kNameField = 16;
 
 std::size_t Aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
-
-void PutInt32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
 
 std::string LowerCase(const std::string& name) {
   std::string lower = name;
@@ -62,17 +59,17 @@ WadFile BuildWad2(std::span<const WadLump> lumps) {
   file.built = true;
   file.bytes.assign(size, 0);
   std::memcpy(file.bytes.data(), "WAD2", 4);
-  PutInt32(file.bytes, 4, static_cast<uint32_t>(lumps.size()));
-  PutInt32(file.bytes, 8, static_cast<uint32_t>(directory));
+  PutLittle32(file.bytes, 4, static_cast<uint32_t>(lumps.size()));
+  PutLittle32(file.bytes, 8, static_cast<uint32_t>(directory));
   std::size_t offset = kHeaderSize;
   for (std::size_t i = 0; i < lumps.size(); ++i) {
     const WadLump& lump = lumps[i];
     offset = Aligned(offset);
     if (!lump.data.empty()) std::memcpy(file.bytes.data() + offset, lump.data.data(), lump.data.size());
     const std::size_t entry = directory + kEntrySize * i;
-    PutInt32(file.bytes, entry, static_cast<uint32_t>(offset));
-    PutInt32(file.bytes, entry + 4, static_cast<uint32_t>(lump.data.size()));
-    PutInt32(file.bytes, entry + 8, static_cast<uint32_t>(lump.data.size()));
+    PutLittle32(file.bytes, entry, static_cast<uint32_t>(offset));
+    PutLittle32(file.bytes, entry + 4, static_cast<uint32_t>(lump.data.size()));
+    PutLittle32(file.bytes, entry + 8, static_cast<uint32_t>(lump.data.size()));
     file.bytes[entry + 12] = lump.type;  // compression and padding stay 0
     std::memcpy(file.bytes.data() + entry + 16, lump.name.data(), std::min(lump.name.size(), kNameField - 1));
     offset += lump.data.size();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "palette/reference_palette.h"
 #include "tests/test_support.h"
 
@@ -31,10 +32,9 @@ std::vector<uint8_t> Picture(uint32_t width, uint32_t height) {
 // A 1x1 picture whose header declares another size and depth.
 std::vector<uint8_t> Declared(uint32_t width, uint32_t height, uint16_t bits) {
   std::vector<uint8_t> bytes = MakeBmp(1, 1, {}, {});
-  for (int i = 0; i < 4; ++i) bytes[18 + i] = static_cast<uint8_t>(width >> (8 * i));
-  for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<uint8_t>(height >> (8 * i));
-  bytes[28] = static_cast<uint8_t>(bits);
-  bytes[29] = static_cast<uint8_t>(bits >> 8);
+  PutLittle32(bytes, 18, width);
+  PutLittle32(bytes, 22, height);
+  PutLittle16(bytes, 28, bits);
   return bytes;
 }
 
@@ -44,7 +44,7 @@ std::vector<uint8_t> Prefix(std::vector<uint8_t> bytes, std::size_t length) {
 }
 
 uint32_t Field(const std::vector<uint8_t>& bytes, std::size_t offset) {
-  return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 | uint32_t{bytes[offset + 3]} << 24;
+  return Little32(bytes, offset);
 }
 
 class BmpEndToEndTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 
 #include "bmp/bmp_reader.h"
 #include "bmp/current_picture.h"
+#include "core/byte_order.h"
 #include "palette/palette_engine.h"
 #include "pc/area.h"
 #include "pc/console.h"
@@ -78,7 +79,11 @@ std::vector<uint8_t> Pattern(uint32_t width, uint32_t height) {
 
 // Sets the 2-byte or 4-byte little-endian field at offset.
 void Patch(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  if (size == 2) {
+    PutLittle16(bytes, offset, static_cast<uint16_t>(value));
+  } else {
+    PutLittle32(bytes, offset, value);
+  }
 }
 
 TEST_F(ReaderTest, LoadsHeaderPaletteAndPixelsWithRowOneAtTheTop) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -167,9 +168,8 @@ std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.
 // A small picture whose header declares another width and depth.
 std::vector<uint8_t> Declared(uint32_t width, uint16_t bits) {
   std::vector<uint8_t> bytes = Picture(2, 2);
-  for (std::size_t i = 0; i < 4; ++i) bytes[18 + i] = static_cast<uint8_t>(width >> (8 * i));
-  bytes[28] = static_cast<uint8_t>(bits);
-  bytes[29] = static_cast<uint8_t>(bits >> 8);
+  PutLittle32(bytes, 18, width);
+  PutLittle16(bytes, 28, bits);
   return bytes;
 }
 

@@ -26,6 +26,7 @@
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
 #include "bmp/current_picture.h"
+#include "core/byte_order.h"
 #include "editor/editor_state.h"
 #include "host/display_headless.h"
 #include "host/key_script.h"
@@ -39,10 +40,6 @@
 #include "pc/vga.h"
 
 namespace {
-
-void StoreLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 // Reads both pipes to their end without letting either fill up; the first
 // is closed early once closeOutAfter bytes have come from it (if not below 0).
@@ -233,15 +230,15 @@ std::vector<uint8_t> MakeBmp(uint32_t width, uint32_t height,
   const uint32_t padding = width % 4 == 0 ? 0 : 4 - width % 4;
   const uint32_t dataSize = (width + padding) * height;
   std::vector<uint8_t> bytes = {'B', 'M'};
-  StoreLittleEndian(bytes, 1078 + dataSize, 4);
-  StoreLittleEndian(bytes, 0, 4);
-  StoreLittleEndian(bytes, 1078, 4);
-  StoreLittleEndian(bytes, 40, 4);
-  StoreLittleEndian(bytes, width, 4);
-  StoreLittleEndian(bytes, height, 4);
-  StoreLittleEndian(bytes, 1, 2);
-  StoreLittleEndian(bytes, 8, 2);
-  for (int i = 0; i < 6; ++i) StoreLittleEndian(bytes, i == 1 ? dataSize : 0, 4);
+  AppendLittle32(bytes, 1078 + dataSize);
+  AppendLittle32(bytes, 0);
+  AppendLittle32(bytes, 1078);
+  AppendLittle32(bytes, 40);
+  AppendLittle32(bytes, width);
+  AppendLittle32(bytes, height);
+  AppendLittle16(bytes, 1);
+  AppendLittle16(bytes, 8);
+  for (int i = 0; i < 6; ++i) AppendLittle32(bytes, i == 1 ? dataSize : 0);
   for (std::size_t i = 0; i < 256; ++i) {
     std::array<uint8_t, 3> entry = i < palette.size() ? palette[i] : std::array<uint8_t, 3>{0, 0, 0};
     bytes.insert(bytes.end(), entry.begin(), entry.end());

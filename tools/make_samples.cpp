@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/game_palette.h"
 
 namespace {
@@ -34,30 +35,26 @@ uint8_t Clamp(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)
 
 BmpColour Bgr(int blue, int green, int red) { return {Clamp(blue), Clamp(green), Clamp(red)}; }
 
-void Store(std::vector<uint8_t>& bytes, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 // The writer's layout: a 54-byte header, 256 palette entries of four bytes,
 // then the rows from the bottom up, each padded to a multiple of 4 bytes.
 bool WriteBmp(const std::string& name, const Image& image, const BmpPalette& palette) {
   const uint32_t padding = image.width % 4 == 0 ? 0 : 4 - image.width % 4;
   const uint32_t dataSize = (image.width + padding) * image.height;
   std::vector<uint8_t> bytes = {'B', 'M'};
-  Store(bytes, 1078 + dataSize, 4);
-  Store(bytes, 0, 4);
-  Store(bytes, 1078, 4);
-  Store(bytes, 40, 4);
-  Store(bytes, image.width, 4);
-  Store(bytes, image.height, 4);
-  Store(bytes, 1, 2);
-  Store(bytes, 8, 2);
-  Store(bytes, 0, 4);         // no compression
-  Store(bytes, dataSize, 4);  // size of the pixel rows
-  Store(bytes, 0, 4);
-  Store(bytes, 0, 4);
-  Store(bytes, 256, 4);  // colours used
-  Store(bytes, 0, 4);
+  AppendLittle32(bytes, 1078 + dataSize);
+  AppendLittle32(bytes, 0);
+  AppendLittle32(bytes, 1078);
+  AppendLittle32(bytes, 40);
+  AppendLittle32(bytes, image.width);
+  AppendLittle32(bytes, image.height);
+  AppendLittle16(bytes, 1);
+  AppendLittle16(bytes, 8);
+  AppendLittle32(bytes, 0);         // no compression
+  AppendLittle32(bytes, dataSize);  // size of the pixel rows
+  AppendLittle32(bytes, 0);
+  AppendLittle32(bytes, 0);
+  AppendLittle32(bytes, 256);  // colours used
+  AppendLittle32(bytes, 0);
   for (const BmpColour& colour : palette) {
     bytes.insert(bytes.end(), colour.begin(), colour.end());
     bytes.push_back(0);

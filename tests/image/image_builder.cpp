@@ -9,17 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/byte_order.h"
+
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 // The channel's top bits shifted into the mask's place.
 uint32_t PackChannel(uint8_t value, uint32_t mask) {
@@ -158,32 +150,32 @@ std::vector<uint8_t> MakeBmpFile(const Image& image, const BmpOptions& options) 
   }
 
   std::vector<uint8_t> out = {'B', 'M'};
-  Put32(out, static_cast<uint32_t>(pixelOffset + pixels.size()));
-  Put32(out, 0);
-  Put32(out, pixelOffset);
-  Put32(out, options.infoSize);
+  AppendLittle32(out, static_cast<uint32_t>(pixelOffset + pixels.size()));
+  AppendLittle32(out, 0);
+  AppendLittle32(out, pixelOffset);
+  AppendLittle32(out, options.infoSize);
   if (core) {
-    Put16(out, image.width);
-    Put16(out, image.height);
-    Put16(out, 1);
-    Put16(out, options.bits);
+    AppendLittle16(out, static_cast<uint16_t>(image.width));
+    AppendLittle16(out, static_cast<uint16_t>(image.height));
+    AppendLittle16(out, 1);
+    AppendLittle16(out, static_cast<uint16_t>(options.bits));
   } else {
-    Put32(out, image.width);
-    Put32(out, options.topDown ? static_cast<uint32_t>(-static_cast<int32_t>(image.height)) : image.height);
-    Put16(out, 1);
-    Put16(out, options.bits);
-    Put32(out, options.compression);
-    Put32(out, static_cast<uint32_t>(pixels.size()));
-    Put32(out, 2835);
-    Put32(out, 2835);
-    Put32(out, options.declareColourCount ? entries : 0);
-    Put32(out, 0);
+    AppendLittle32(out, image.width);
+    AppendLittle32(out, options.topDown ? static_cast<uint32_t>(-static_cast<int32_t>(image.height)) : image.height);
+    AppendLittle16(out, 1);
+    AppendLittle16(out, static_cast<uint16_t>(options.bits));
+    AppendLittle32(out, options.compression);
+    AppendLittle32(out, static_cast<uint32_t>(pixels.size()));
+    AppendLittle32(out, 2835);
+    AppendLittle32(out, 2835);
+    AppendLittle32(out, options.declareColourCount ? entries : 0);
+    AppendLittle32(out, 0);
     if (options.infoSize > 40 || maskBytes > 0) {
       const int masks = options.infoSize >= 56 || options.compression == 6 ? 4 : 3;
-      for (int c = 0; c < masks; ++c) Put32(out, bitFields ? options.masks[c] : 0);
+      for (int c = 0; c < masks; ++c) AppendLittle32(out, bitFields ? options.masks[c] : 0);
     }
     if (options.infoSize >= 108) {
-      Put32(out, 0x73524742);  // colour space "sRGB"
+      AppendLittle32(out, 0x73524742);  // colour space "sRGB"
       while (out.size() < 14 + options.infoSize) out.push_back(0);
     }
   }
@@ -202,7 +194,8 @@ namespace {
 
 void PutTgaColour(std::vector<uint8_t>& out, const uint8_t* rgba, uint8_t bits) {
   if (bits == 15 || bits == 16) {
-    Put16(out, static_cast<uint32_t>(rgba[0] >> 3) << 10 | static_cast<uint32_t>(rgba[1] >> 3) << 5 | rgba[2] >> 3);
+    AppendLittle16(out, static_cast<uint16_t>(static_cast<uint32_t>(rgba[0] >> 3) << 10 |
+                                              static_cast<uint32_t>(rgba[1] >> 3) << 5 | rgba[2] >> 3));
     return;
   }
   out.push_back(rgba[2]);
@@ -232,12 +225,12 @@ std::vector<uint8_t> MakeTgaFile(const Image& image, const TgaOptions& options) 
   const bool rle = (options.imageType & 8) != 0;
   const bool mapped = type == 1;
   std::vector<uint8_t> out = {0, static_cast<uint8_t>(mapped ? 1 : 0), options.imageType};
-  Put16(out, mapped ? options.mapFirst : 0);
-  Put16(out, mapped ? static_cast<uint32_t>(image.palette.size()) : 0);
+  AppendLittle16(out, static_cast<uint16_t>(mapped ? options.mapFirst : 0));
+  AppendLittle16(out, static_cast<uint16_t>(mapped ? static_cast<uint32_t>(image.palette.size()) : 0));
   out.push_back(mapped ? options.mapEntryBits : 0);
-  Put32(out, 0);  // origin
-  Put16(out, image.width);
-  Put16(out, image.height);
+  AppendLittle32(out, 0);  // origin
+  AppendLittle16(out, static_cast<uint16_t>(image.width));
+  AppendLittle16(out, static_cast<uint16_t>(image.height));
   const uint8_t bits = type == 2 ? options.pixelBits : 8;
   out.push_back(bits);
   out.push_back(static_cast<uint8_t>((bits == 32 ? 8 : 0) | (options.topDown ? 0x20 : 0) |
@@ -362,5 +355,11 @@ std::vector<uint8_t> MakePamFile(const Image& image) {
 }
 
 void PatchBytes(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  if (size == 1) {
+    bytes[offset] = static_cast<uint8_t>(value);
+  } else if (size == 2) {
+    PutLittle16(bytes, offset, static_cast<uint16_t>(value));
+  } else {
+    PutLittle32(bytes, offset, value);
+  }
 }

@@ -55,5 +55,5 @@ std::vector<uint8_t> MakeJpegFile(const Image& image, int quality);
 // lossless input for ImageMagick.
 std::vector<uint8_t> MakePamFile(const Image& image);
 
-// Sets the little-endian field of 2 or 4 bytes at offset.
+// Sets the byte, or the little-endian field of 2 or 4 bytes, at offset.
 void PatchBytes(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value, int size);

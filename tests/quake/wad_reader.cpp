@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/byte_order.h"
+
 uint32_t Field(const std::vector<uint8_t>& bytes, std::size_t at) {
   EXPECT_LE(at + 4, bytes.size());
   if (at + 4 > bytes.size()) return 0;
-  return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+  return Little32(bytes, at);
 }
 
 std::string NameField(const std::vector<uint8_t>& bytes, std::size_t at) {
