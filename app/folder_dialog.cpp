@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/run_end.h"
-#include "app/upper_case.h"
 #include "bmp/bmp_writer.h"
+#include "core/ascii_case.h"
 #include "pc/console.h"
 #include "pc/dos_files.h"
 #include "pc/keyboard.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bmp/current_picture.h"
+#include "core/ascii_case.h"
 #include "core/saved_file.h"
 #include "palette/palette_engine.h"
 #include "pc/area.h"
@@ -24,7 +25,7 @@ std::string FreeVersions(const std::string& base) {
     // The base may hold wildcards of its own: only true version names count.
     if (name.size() != pattern.size()) continue;
     const char version = name[base.size() + 1];
-    const char upper = (version >= 'a' && version <= 'z') ? static_cast<char>(version - 'a' + 'A') : version;
+    const char upper = UpperAscii(version);
     if (SameNameIgnoringCase(name, VersionName(base, upper))) taken += upper;
   }
   std::string free;

@@ -64,7 +64,7 @@ struct Batch {
   std::vector<Slot> slots;
   std::deque<std::size_t> toLink;  // named pictures, in order
 
-  std::set<std::string> takenNames;    // FoldCase of every name in the output folder or chosen by this run
+  std::set<std::string> takenNames;    // UpperCase of every name in the output folder or chosen by this run
   std::set<std::string> sameNames;     // --same-name: the names this run chose
   NamedFolder output;
   // With --preview: its folder, whose name sets are the output folder's own

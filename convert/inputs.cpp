@@ -11,6 +11,8 @@
 #include <set>
 #include <utility>
 
+#include "core/ascii_case.h"
+
 namespace {
 
 bool IsFolder(const std::string& path) {
@@ -63,13 +65,6 @@ void AddFolder(const std::string& folder, std::vector<InputFile>& files) {
     std::string path = prefix + name;
     if (IsPlainFile(path)) files.push_back({std::move(path), true, "", ""});
   }
-}
-
-std::string LowerCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // The name without its last extension (a dot that begins the name is none).

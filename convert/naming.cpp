@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/ascii_case.h"
 #include "core/saved_file.h"
 
 namespace {
@@ -33,27 +34,19 @@ std::string_view FileNameOf(std::string_view path) {
 // The first version name nothing holds yet in the folder, or "" when all 36 are taken.
 std::string FreeVersion(const NamedFolder& folder, const std::string& input) {
   for (const std::string& name : VersionNamesFor(input, folder.format)) {
-    if (folder.taken->count(FoldCase(name)) == 0) return name;
+    if (folder.taken->count(UpperCase(name)) == 0) return name;
   }
   return "";
 }
 
 }  // namespace
 
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
-
 std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputFormat format) {
-  const std::string base = VersionBase(FoldCase(FileNameOf(inputPath)));
+  const std::string base = VersionBase(UpperCase(FileNameOf(inputPath)));
   std::vector<std::string> names;
   for (const char version : kVersionCharacters) {
     std::string name = VersionName(base, version);
-    name.replace(name.size() - 4, 4, FoldCase(ExtensionOf(format)));
+    name.replace(name.size() - 4, 4, UpperCase(ExtensionOf(format)));
     names.push_back(std::move(name));
   }
   return names;
@@ -84,7 +77,7 @@ std::set<std::string> NamesInFolder(int folderFd) {
     close(listing);
     return names;
   }
-  while (const dirent* entry = readdir(directory)) names.insert(FoldCase(entry->d_name));
+  while (const dirent* entry = readdir(directory)) names.insert(UpperCase(entry->d_name));
   closedir(directory);
   return names;
 }
@@ -103,7 +96,7 @@ std::string ChooseName(const NamedFolder& folder, const std::string& input, std:
   if (folder.sameName && !folder.sameNames->insert(name).second) {
     return PathIn(folder.path, name) + " was already written from another input of this run";
   }
-  folder.taken->insert(FoldCase(name));
+  folder.taken->insert(UpperCase(name));
   return "";
 }
 
@@ -113,7 +106,7 @@ std::string ChooseNameAgain(const NamedFolder& folder, const std::string& input,
   if (folder.sameName) return path + " exists (--force replaces it)";
   name = FreeVersion(folder, input);
   if (name.empty()) return "all 36 versions of " + path + " exist";
-  folder.taken->insert(FoldCase(name));
+  folder.taken->insert(UpperCase(name));
   return "";
 }
 

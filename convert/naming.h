@@ -16,9 +16,6 @@ std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputForma
 // --same-name: the input's file name without its last extension, then .bmp, .png or .lmp.
 std::string SameNameFor(std::string_view inputPath, OutputFormat format);
 
-// The name with ASCII letters in upper case: names that differ only so are one name.
-std::string FoldCase(std::string_view name);
-
 // A folder the run names files in: the output folder, or the preview
 // sheets' folder. Both follow the same name rules; when both are one
 // folder they share their sets of names.
@@ -27,14 +24,14 @@ struct NamedFolder {
   std::string path;
   OutputFormat format = OutputFormat::Bmp;
   bool sameName = false;                       // --same-name, else the editor's versions
-  std::set<std::string>* taken = nullptr;      // FoldCase of every name in the folder or chosen by this run
+  std::set<std::string>* taken = nullptr;      // UpperCase of every name in the folder or chosen by this run
   std::set<std::string>* sameNames = nullptr;  // --same-name: the names this run chose
   std::vector<std::string> written;            // the files linked in, to be synced at the end
 };
 
 // Opens the folder, making it when it does not exist: its descriptor, or -1 and the problem.
 int OpenOutputFolder(const std::string& folder, std::string& problem);
-// The names in the folder open as folderFd, case folded: versions pass over them without trying.
+// The names in the folder open as folderFd, in upper case: versions pass over them without trying.
 std::set<std::string> NamesInFolder(int folderFd);
 // The path of the name in the folder as the user gave it; in "." the name alone.
 std::string PathIn(const std::string& folder, const std::string& name);

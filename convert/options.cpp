@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstddef>
 
+#include "core/ascii_case.h"
+
 #ifndef HUESMITH_VERSION
 #define HUESMITH_VERSION "unknown"
 #endif
@@ -270,8 +272,7 @@ std::string SplitWadPath(ConvertOptions& options) {
   const std::string path = options.outputFolder;
   const std::size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string extension = name.size() > 4 ? name.substr(name.size() - 4) : "";
-  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const std::string extension = LowerCase(name.size() > 4 ? name.substr(name.size() - 4) : "");
   if (extension != ".wad") return "--format wad writes one file: -o FILE.wad, not '" + path + "'";
   options.wadName = std::move(name);
   options.outputFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ascii_case.h"
 #include "files/whole_file.h"
 #include "pc/dos_error.h"
 #include "pc/file_faults.h"
@@ -57,8 +58,6 @@ int InjectedFault(const char* operation) {
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string Join(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
@@ -502,13 +501,6 @@ bool CloseNewFile(std::string_view name) {
   return true;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 DirectoryMark MarkCurrentDirectory() {
   if (const int fault = InjectedFault("MarkCurrentDirectory")) RaiseHostError(fault, true);

@@ -66,8 +66,6 @@ void CloseFile();
 // nothing is overwritten, and the file stays open for another name. Names
 // taken in another case are the caller's to pass over.
 bool CloseNewFile(std::string_view name);
-// True when the two names are the same ignoring ASCII case.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The DOS error number for a failed host call's errno. missingPath tells a
 // missing folder on the way (76) from a missing last component (53).

@@ -8,7 +8,7 @@
 // ChangeDirectory, DeleteFiles, OpenBinaryForReading, CreateNewFile,
 // ReadBytes, WriteBytes, FileLength, FilePosition, CloseFile, CloseNewFile,
 // MarkCurrentDirectory, ReturnToDirectory and IsFolderDirectlyInside.
-// DosErrorNumber and SameNameIgnoringCase are pure and do not count.
+// DosErrorNumber is pure and does not count.
 //
 // The operation whose count reaches FileFaultAt fails as if its host call had
 // failed with errno FileFaultErrno: it does what it does on that failure

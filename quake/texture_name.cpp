@@ -9,6 +9,8 @@
 
 #include <set>
 
+#include "core/ascii_case.h"
+
 namespace {
 
 std::string_view BaseName(std::string_view path) {
@@ -32,10 +34,8 @@ std::string TextureName(std::string_view path) {
     if (byte >= 0x80 && byte < 0xC0) continue;  // the rest of a character already given its '_'
     if (byte <= ' ' || byte >= 0x7F) {
       name += '_';
-    } else if (byte >= 'A' && byte <= 'Z') {
-      name += static_cast<char>(byte - 'A' + 'a');
     } else {
-      name += c;
+      name += LowerAscii(c);
     }
   }
   if (!name.empty() && name[0] == '#') name[0] = '*';

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "core/ascii_case.h"
 #include "core/byte_order.h"
 #include "quake/texture_name.h"
 
@@ -18,14 +19,6 @@ constexpr std::size_t kEntrySize = 32;
 constexpr std::size_t kNameField = 16;
 
 std::size_t Aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
-
-std::string LowerCase(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 WadFile Refused(std::string reason) {
   WadFile file;
