@@ -31,6 +31,7 @@
 #include "convert/reporter.h"
 #include "convert/wad_assembly.h"
 #include "convert/write_output.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void WriteWad(Batch& batch) {
     for (const WadTexture& entry : batch.textures) {
       // Its texture is not in a file: like a refused picture, it keeps no sheet.
       PictureReport& report = batch.reports[entry.report];
-      if (!report.preview.empty()) TakeOut(batch.preview, report.preview.substr(report.preview.find_last_of('/') + 1));
+      if (!report.preview.empty()) TakeOut(batch.preview, std::string(NameOf(report.preview)));
       report.converted = false;
       report.lump.clear();
       report.problem = path + " was not written: " + problem;
@@ -303,9 +304,8 @@ bool OpenPreviewFolder(Batch& batch, std::string& problem) {
 std::string WriteReport(const ConvertOptions& options, const std::vector<PictureReport>& reports) {
   const std::string json = ReportJson(reports);
   const std::string& path = options.reportPath;
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folder = FolderOf(path);
+  const std::string name(NameOf(path));
   if (name.empty()) return "not a file name";
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::strerror(errno);

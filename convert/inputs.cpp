@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/ascii_case.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return {0, 0};
   return {status.st_dev, status.st_ino};
-}
-
-std::string JoinedPath(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 // The names in the folder that do not begin with a dot, in byte order; "" or the problem.
@@ -60,17 +56,10 @@ void AddFolder(const std::string& folder, std::vector<InputFile>& files) {
     files.push_back({folder, false, problem, ""});
     return;
   }
-  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
   for (const std::string& name : names) {
-    std::string path = prefix + name;
+    std::string path = JoinPath(folder, name);
     if (IsPlainFile(path)) files.push_back({std::move(path), true, "", ""});
   }
-}
-
-// The name without its last extension (a dot that begins the name is none).
-std::string StemOf(const std::string& name) {
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 constexpr std::string_view kGlowSuffix = "_glow";
@@ -84,11 +73,10 @@ FolderMasks MasksIn(const std::string& folder) {
   std::vector<std::string> names;
   if (!ListFolder(folder, names).empty()) return masks;
   for (const std::string& name : names) {
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) continue;
-    const std::string stem = LowerCase(name.substr(0, dot));
+    if (StemOf(name).size() == name.size()) continue;  // no extension
+    const std::string stem = LowerCase(StemOf(name));
     if (stem.size() <= kGlowSuffix.size() || !stem.ends_with(kGlowSuffix)) continue;
-    if (!IsPlainFile(JoinedPath(folder, name))) continue;
+    if (!IsPlainFile(PathIn(folder, name))) continue;
     masks[stem.substr(0, stem.size() - kGlowSuffix.size())].push_back(name);
   }
   return masks;
@@ -98,16 +86,15 @@ void FindGlowMasks(std::vector<InputFile>& files) {
   std::map<std::string, FolderMasks> folders;
   for (InputFile& file : files) {
     if (!file.problem.empty()) continue;
-    const std::size_t slash = file.path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.path.substr(0, slash);
-    const std::string name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+    const std::string folder = FolderOf(file.path);
+    const std::string_view name = NameOf(file.path);
     auto known = folders.find(folder);
     if (known == folders.end()) known = folders.emplace(folder, MasksIn(folder)).first;
     const auto found = known->second.find(LowerCase(StemOf(name)));
     if (found == known->second.end()) continue;
     const std::vector<std::string>& masks = found->second;
     if (masks.size() == 1) {
-      file.glowMask = JoinedPath(folder, masks.front());
+      file.glowMask = PathIn(folder, masks.front());
     } else {
       file.problem = "more than one glow mask beside it: " + masks[0] + " and " + masks[1];
     }

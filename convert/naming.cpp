@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/ascii_case.h"
+#include "core/paths.h"
 #include "core/saved_file.h"
 
 namespace {
@@ -26,11 +27,6 @@ std::string_view ExtensionOf(OutputFormat format) {
   return ".bmp";
 }
 
-std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // The first version name nothing holds yet in the folder, or "" when all 36 are taken.
 std::string FreeVersion(const NamedFolder& folder, const std::string& input) {
   for (const std::string& name : VersionNamesFor(input, folder.format)) {
@@ -42,7 +38,7 @@ std::string FreeVersion(const NamedFolder& folder, const std::string& input) {
 }  // namespace
 
 std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputFormat format) {
-  const std::string base = VersionBase(UpperCase(FileNameOf(inputPath)));
+  const std::string base = VersionBase(UpperCase(NameOf(inputPath)));
   std::vector<std::string> names;
   for (const char version : kVersionCharacters) {
     std::string name = VersionName(base, version);
@@ -53,10 +49,7 @@ std::vector<std::string> VersionNamesFor(std::string_view inputPath, OutputForma
 }
 
 std::string SameNameFor(std::string_view inputPath, OutputFormat format) {
-  const std::string_view name = FileNameOf(inputPath);
-  const std::size_t dot = name.find_last_of('.');
-  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-  return std::string(stem) + std::string(ExtensionOf(format));
+  return std::string(StemOf(NameOf(inputPath))) + std::string(ExtensionOf(format));
 }
 
 int OpenOutputFolder(const std::string& folder, std::string& problem) {
@@ -80,11 +73,6 @@ std::set<std::string> NamesInFolder(int folderFd) {
   while (const dirent* entry = readdir(directory)) names.insert(UpperCase(entry->d_name));
   closedir(directory);
   return names;
-}
-
-std::string PathIn(const std::string& folder, const std::string& name) {
-  if (folder == ".") return name;
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 std::string ChooseName(const NamedFolder& folder, const std::string& input, std::string& name) {

@@ -33,8 +33,6 @@ struct NamedFolder {
 int OpenOutputFolder(const std::string& folder, std::string& problem);
 // The names in the folder open as folderFd, in upper case: versions pass over them without trying.
 std::set<std::string> NamesInFolder(int folderFd);
-// The path of the name in the folder as the user gave it; in "." the name alone.
-std::string PathIn(const std::string& folder, const std::string& name);
 
 // Chooses the name of an input's file in the folder and takes it: "" and
 // the name, or the problem (all 36 versions taken; with --same-name, a name

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "core/ascii_case.h"
+#include "core/paths.h"
 
 #ifndef HUESMITH_VERSION
 #define HUESMITH_VERSION "unknown"
@@ -270,12 +271,11 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
 // With --format wad, -o names the WAD file: its folder and name go apart.
 std::string SplitWadPath(ConvertOptions& options) {
   const std::string path = options.outputFolder;
-  const std::size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name(NameOf(path));
   const std::string extension = LowerCase(name.size() > 4 ? name.substr(name.size() - 4) : "");
   if (extension != ".wad") return "--format wad writes one file: -o FILE.wad, not '" + path + "'";
   options.wadName = std::move(name);
-  options.outputFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  options.outputFolder = FolderOf(path);
   return "";
 }
 

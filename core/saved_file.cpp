@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "core/byte_order.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ std::size_t Utf8SafeCut(std::string_view text, std::size_t limit) {
 }  // namespace
 
 std::string VersionBase(std::string_view pictureName) {
-  const std::size_t separator = pictureName.find_last_of("\\/");
-  std::string_view base = separator == std::string_view::npos ? pictureName : pictureName.substr(separator + 1);
+  std::string_view base = NameOf(pictureName, kDosSeparators);
   base = base.substr(0, base.find('.'));
   return std::string(base.substr(0, Utf8SafeCut(base, kVersionBaseBytes)));
 }

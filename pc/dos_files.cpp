@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/ascii_case.h"
+#include "core/paths.h"
 #include "files/whole_file.h"
 #include "pc/dos_error.h"
 #include "pc/file_faults.h"
@@ -59,14 +60,6 @@ int InjectedFault(const char* operation) {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
-std::string Join(const std::string& folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  std::string path = folder;
-  if (path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 // A folder handle closed when it goes out of scope, also when an error is raised.
 struct HeldFolder {
   int fd;
@@ -92,7 +85,7 @@ int OpenFolderPath(int atFd, const std::string& folder) {
 // listed: the host call that follows then reports why).
 std::string MatchEntry(int atFd, const std::string& folder, std::string_view component) {
   struct stat info;
-  if (fstatat(atFd, Join(folder, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fstatat(atFd, JoinPath(folder, component).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     return std::string(component);
   }
   const int fd = OpenFolder(atFd, folder);
@@ -148,7 +141,7 @@ ResolvedName ResolveName(std::string_view name, bool resolveLast) {
         if (!last) result.folderMissing = true;
       }
     }
-    result.path = Join(result.path, entry);
+    result.path = JoinPath(result.path, entry);
   }
   return result;
 }

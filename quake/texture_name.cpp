@@ -10,23 +10,14 @@
 #include <set>
 
 #include "core/ascii_case.h"
+#include "core/paths.h"
 
 namespace {
-
-std::string_view BaseName(std::string_view path) {
-  const std::size_t separator = path.find_last_of("/\\");
-  return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-std::string_view WithoutExtension(std::string_view name) {
-  const std::size_t dot = name.find_last_of('.');
-  return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 }  // namespace
 
 std::string TextureName(std::string_view path) {
-  const std::string_view stem = WithoutExtension(BaseName(path));
+  const std::string_view stem = StemOf(NameOf(path, kDosSeparators));
   std::string name;
   for (const char c : stem) {
     if (name.size() == kMaxTextureName) break;
