@@ -25,7 +25,7 @@ Image BlankPicture() {
 Picture DecodedSample(const std::string& name) {
   std::ifstream file(std::string(HUESMITH_SAMPLES_DIR) + "/" + name, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const BmpDecoding decoded = DecodeBmp(bytes, false);
+  const BmpDecoding decoded = DecodeEditorBmp(bytes, false);
   if (bytes.empty() || decoded.refusal != BmpRefusal::None) {
     std::fprintf(stderr, "cannot read the sample %s in %s\n", name.c_str(), HUESMITH_SAMPLES_DIR);
     std::exit(1);

@@ -242,7 +242,7 @@ void WriteWad(Batch& batch) {
   if (problem.empty()) {
     const WadFile file = AssembleWad(batch.textures, batch.reports);
     if (!file.built) {
-      problem = file.refusal;
+      problem = file.problem;
     } else {
       const OutputResult written =
           WriteOutputFile(batch.plan.outputFd, options.wadName, file.bytes,
@@ -357,7 +357,7 @@ int RunBatch(const ConvertOptions& options) {
   batch.plan.settings.autoBrightness = options.autoBrightness;
   batch.plan.settings.metric = options.metric;
   batch.plan.settings.dither = options.dither;
-  batch.plan.settings.seeThrough = options.transparent;
+  batch.plan.settings.seeThrough = options.seeThrough;
   batch.plan.settings.keyColourGiven = options.keyColourGiven;
   batch.plan.settings.keyColour = options.keyColour;
   batch.plan.settings.keepExact = options.keepExact;

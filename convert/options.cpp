@@ -231,13 +231,13 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
         return "";
       }
       return "--dither takes none, floyd-steinberg or ordered, not '" + std::string(value) + "'";
-    case OptionId::Transparent: options.transparent = true; return "";
+    case OptionId::Transparent: options.seeThrough = true; return "";
     case OptionId::KeyColour:
       if (!ParseColour(value, options.keyColour)) {
         return "--key-colour takes a colour as six hexadecimal digits RRGGBB, not '" + std::string(value) + "'";
       }
       options.keyColourGiven = true;
-      options.transparent = true;
+      options.seeThrough = true;
       return "";
     case OptionId::KeepExact: options.keepExact = true; return "";
     case OptionId::Glow:

@@ -24,7 +24,7 @@ struct ConvertOptions {
   bool autoBrightness = false;         // each picture's brightness chosen by its error
   ColourMetric metric = ColourMetric::Sum;  // the editor's
   DitherMethod dither = DitherMethod::None;
-  bool transparent = false;            // alpha below 128 becomes 255, which nothing else becomes
+  bool seeThrough = false;             // --transparent: alpha below 128 becomes 255, which nothing else becomes
   bool keyColourGiven = false;         // pixels of keyColour in pictures without alpha are see-through
   uint32_t keyColour = 0;              // 0xRRGGBB
   bool keepExact = false;              // exact game colours keep their index

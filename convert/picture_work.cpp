@@ -54,7 +54,7 @@ std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
   const std::string readProblem = ReadWholeFile(path, bytes);
   if (!readProblem.empty()) return readProblem;
   const DecodeResult decoded = DecodeImage(bytes);
-  if (!decoded.decoded) return decoded.refusal;
+  if (!decoded.decoded) return decoded.problem;
   mask.width = decoded.image.width;
   mask.height = decoded.image.height;
   mask.glow = GlowFromMask(decoded.image.rgba);
@@ -74,7 +74,7 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
     }
     DecodeResult decoded = DecodeImage(bytes);
     bytes = {};
-    if (!decoded.decoded) return Refuse(picture, decoded.refusal);
+    if (!decoded.decoded) return Refuse(picture, decoded.problem);
     ConversionSettings settings = plan.settings;
     if (plan.wad) {
       const std::string sizeProblem = CheckMipTextureSize(decoded.image.width, decoded.image.height);
@@ -88,7 +88,7 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
     if (!glowProblem.empty()) return Refuse(picture, glowProblem);
     ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
     if (plan.previewFd >= 0) {
-      const int seeThrough = settings.seeThrough ? 255 : -1;  // the game's see-through index
+      const int seeThrough = settings.seeThrough ? kSeeThroughIndex : -1;
       const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, bytes, seeThrough);
       if (!previewProblem.empty()) return Refuse(picture, "preview: " + previewProblem);
       const std::string writeProblem = StartOutputFile(plan.previewFd, bytes, picture.previewFile);

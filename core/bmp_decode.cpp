@@ -121,7 +121,7 @@ bool DecodeBmpPixels(std::span<const uint8_t> data, Picture& picture) {
   return true;
 }
 
-BmpDecoding DecodeBmp(std::span<const uint8_t> file, bool crazyMode) {
+BmpDecoding DecodeEditorBmp(std::span<const uint8_t> file, bool crazyMode) {
   BmpDecoding decoding{BmpRefusal::None, BmpNotes{false, false, false}, Picture{}};
   Picture& picture = decoding.picture;
   picture.fileLength = static_cast<uint32_t>(std::min<uint64_t>(file.size(), 0xFFFFFFFFu));

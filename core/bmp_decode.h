@@ -54,9 +54,9 @@ struct BmpDecoding {
 
 // The whole file decoded the way the reader reads it, stage by stage, with
 // the 320x200 limit unless crazyMode lifts it.
-BmpDecoding DecodeBmp(std::span<const uint8_t> file, bool crazyMode);
+BmpDecoding DecodeEditorBmp(std::span<const uint8_t> file, bool crazyMode);
 
-// The stages of DecodeBmp, for a reader that takes the bytes from a file as it goes:
+// The stages of DecodeEditorBmp, for a reader that takes the bytes from a file as it goes:
 // The header values from the 54 header bytes; CutShort when fewer are given.
 BmpRefusal DecodeBmpHeader(std::span<const uint8_t> header, Picture& picture);
 // TooLarge, then NotEightBits, for the header values; None when neither.

@@ -44,7 +44,7 @@ void CheckAccepted(const BmpDecoding& decoding, std::size_t fileSize, bool crazy
   for (int i = 0; i < 256; ++i) identity[static_cast<std::size_t>(i)] = static_cast<int16_t>(i);
   const std::vector<uint8_t> saved = BmpFileBytes(picture, picture.palette, identity);
   if (saved.size() != SavedFileLength(picture.width, picture.height)) Finding("saved file of the wrong length");
-  const BmpDecoding again = DecodeBmp(saved, crazyMode);
+  const BmpDecoding again = DecodeEditorBmp(saved, crazyMode);
   if (again.refusal != BmpRefusal::None) Finding("the saved file is refused");
   if (again.notes.headerSize || again.notes.tooShort || again.notes.tooLong) Finding("the saved file draws a note");
   if (again.picture.pixels != picture.pixels ||
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const bool crazyMode = (data[0] & 1) != 0;
   const std::span<const uint8_t> file(data + 1, size - 1);
-  const BmpDecoding decoding = DecodeBmp(file, crazyMode);
+  const BmpDecoding decoding = DecodeEditorBmp(file, crazyMode);
   switch (decoding.refusal) {
     case BmpRefusal::None:
       CheckAccepted(decoding, file.size(), crazyMode);

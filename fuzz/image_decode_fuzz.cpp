@@ -47,9 +47,9 @@ void CheckPicture(const Image& image) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const DecodeResult result = DecodeImage(std::span<const uint8_t>(data, size));
   if (result.decoded) {
-    if (!result.refusal.empty()) Finding("decoded with a refusal");
+    if (!result.problem.empty()) Finding("decoded with a refusal");
     CheckPicture(result.image);
-  } else if (result.refusal.empty() || result.refusal.find('\n') != std::string::npos) {
+  } else if (result.problem.empty() || result.problem.find('\n') != std::string::npos) {
     Finding("refusal that is not one line");
   }
   return 0;

@@ -141,8 +141,8 @@ void WriteTextDump(const Frame& frame, const std::string& path) {
 // The status of a run whose key script cannot be read (or holds an unknown token).
 constexpr int kUnreadableScriptStatus = 64;
 
-[[noreturn]] void RefuseScript(const std::string& reason) {
-  const std::string message = "huesmith-headless: " + reason + "\n";
+[[noreturn]] void RefuseScript(const std::string& problem) {
+  const std::string message = "huesmith-headless: " + problem + "\n";
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::exit(kUnreadableScriptStatus);
 }

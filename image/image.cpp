@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-DecodeResult RefuseImage(std::string reason) {
+DecodeResult RefuseImage(std::string problem) {
   DecodeResult result;
-  result.refusal = std::move(reason);
+  result.problem = std::move(problem);
   return result;
 }
 

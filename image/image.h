@@ -27,13 +27,13 @@ struct Image {
 };
 
 struct DecodeResult {
-  bool decoded = false;  // true: image holds the picture; false: refusal says why
+  bool decoded = false;  // true: image holds the picture; false: problem says why
   Image image;
-  std::string refusal;   // one line without the file name, e.g. "RLE8 run passes the end of row 3"
+  std::string problem;   // one line without the file name, e.g. "RLE8 run passes the end of row 3"
 };
 
-// A refusal with its reason.
-DecodeResult RefuseImage(std::string reason);
+// A refusal for the problem.
+DecodeResult RefuseImage(std::string problem);
 
 // "" when width x height is within 1..kMaxImageSide on both sides, else the
 // reason to refuse it. Takes the sizes as read, so any value can be passed.

@@ -20,9 +20,9 @@ constexpr std::size_t kNameField = 16;
 
 std::size_t Aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
 
-WadFile Refused(std::string reason) {
+WadFile Refused(std::string problem) {
   WadFile file;
-  file.refusal = std::move(reason);
+  file.problem = std::move(problem);
   return file;
 }
 

@@ -20,9 +20,9 @@ struct WadLump {
 };
 
 struct WadFile {
-  bool built = false;          // true: bytes hold the file; false: refusal says why
+  bool built = false;          // true: bytes hold the file; false: problem says why
   std::vector<uint8_t> bytes;
-  std::string refusal;         // one line, e.g. "two lumps are named wall"
+  std::string problem;         // one line, e.g. "two lumps are named wall"
 };
 
 // The WAD2 file of the lumps, in their order: the 12-byte header, each

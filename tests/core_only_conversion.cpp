@@ -59,7 +59,7 @@ ColourFlags AllowedRows(const RowFlags& rows) {
 // rows), then F6, then brightness 5 and 10, each a run of the engine on the
 // map the one before left.
 std::vector<uint8_t> ConvertInMemory(const std::vector<uint8_t>& file, EnginePath path) {
-  const BmpDecoding decoding = DecodeBmp(file, false);
+  const BmpDecoding decoding = DecodeEditorBmp(file, false);
   if (decoding.refusal != BmpRefusal::None) return {};
   const Palette& palette = decoding.picture.palette;
   const RowFlags& textures = kPresetRows[2];

@@ -45,7 +45,7 @@ TEST(ConvertOptions, TheGamesFilesAndColourOptions) {
   EXPECT_EQ(options.wadName, "Base.WAD");
   EXPECT_EQ(options.metric, ColourMetric::Perceptual);
   EXPECT_EQ(options.dither, DitherMethod::Ordered);
-  EXPECT_TRUE(options.keyColourGiven && options.transparent && options.keepExact && options.autoBrightness);
+  EXPECT_TRUE(options.keyColourGiven && options.seeThrough && options.keepExact && options.autoBrightness);
   EXPECT_EQ(options.keyColour, 0x00FF00u);
   EXPECT_EQ(options.glowMask, "m.png");
   const ParsedCommandLine here = Parse({"--format", "wad", "-o", "t.wad", "a.png"});
@@ -66,7 +66,7 @@ TEST(ConvertOptions, DefaultsAreTheEditorsStart) {
   EXPECT_FALSE(parsed.options.sameName);
   EXPECT_EQ(parsed.options.metric, ColourMetric::Sum);
   EXPECT_EQ(parsed.options.dither, DitherMethod::None);
-  EXPECT_FALSE(parsed.options.transparent || parsed.options.keepExact || parsed.options.autoBrightness);
+  EXPECT_FALSE(parsed.options.seeThrough || parsed.options.keepExact || parsed.options.autoBrightness);
 }
 
 TEST(ConvertOptions, PresetsAndRowsTheLastCounts) {

@@ -40,7 +40,7 @@ Rgb GameColourOf(int g) {
 
 Image ReadSample(const std::string& name) {
   DecodeResult decoded = DecodeImage(ReadFileBytes(std::string(HUESMITH_SAMPLE_DIR) + "/" + name));
-  EXPECT_TRUE(decoded.decoded) << name << ": " << decoded.refusal;
+  EXPECT_TRUE(decoded.decoded) << name << ": " << decoded.problem;
   return std::move(decoded.image);
 }
 
@@ -295,7 +295,7 @@ TEST(PreviewSheet, TheHeatMapIsDarkWhereTheConversionIsExact) {
 
 Image DecodedSheet(const std::string& path) {
   DecodeResult decoded = DecodeImage(ReadFileBytes(path));
-  EXPECT_TRUE(decoded.decoded) << path << ": " << decoded.refusal;
+  EXPECT_TRUE(decoded.decoded) << path << ": " << decoded.problem;
   return std::move(decoded.image);
 }
 

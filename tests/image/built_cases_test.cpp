@@ -300,7 +300,7 @@ class BuiltVariant : public testing::TestWithParam<BuiltCase> {};
 TEST_P(BuiltVariant, DecodesToItsPixels) {
   const Built built = GetParam().make();
   const DecodeResult ours = DecodeImage(built.file);
-  ASSERT_TRUE(ours.decoded) << ours.refusal;
+  ASSERT_TRUE(ours.decoded) << ours.problem;
   const Image& image = ours.image;
   ASSERT_EQ(image.width, built.expected.width);
   ASSERT_EQ(image.height, built.expected.height);

@@ -162,7 +162,7 @@ TEST_P(MagickVariant, DecodesAsImageMagickDoes) {
   }
 
   const DecodeResult ours = DecodeImage(file);
-  ASSERT_TRUE(ours.decoded) << ours.refusal;
+  ASSERT_TRUE(ours.decoded) << ours.problem;
   const Image& image = ours.image;
   ASSERT_EQ(image.width, source.width);
   ASSERT_EQ(image.height, source.height);

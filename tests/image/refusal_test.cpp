@@ -145,7 +145,7 @@ std::vector<uint8_t> JpegCorrupted() {
 struct RefusalCase {
   const char* name;
   std::vector<uint8_t> (*make)();
-  const char* reason;  // the refusal, or its beginning when it ends with "..."
+  const char* problem;  // what the refusal says, or its beginning when it ends with "..."
 };
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
@@ -238,14 +238,14 @@ TEST_P(Refusal, NamesItsReason) {
   const RefusalCase& refusal = GetParam();
   const DecodeResult result = DecodeImage(refusal.make());
   ASSERT_FALSE(result.decoded) << "decoded as " << result.image.width << " x " << result.image.height;
-  const std::string expected = refusal.reason;
+  const std::string expected = refusal.problem;
   if (expected.ends_with("...")) {
-    EXPECT_TRUE(result.refusal.starts_with(expected.substr(0, expected.size() - 3))) << result.refusal;
-    EXPECT_GT(result.refusal.size(), expected.size() - 3) << "no message after the prefix";
+    EXPECT_TRUE(result.problem.starts_with(expected.substr(0, expected.size() - 3))) << result.problem;
+    EXPECT_GT(result.problem.size(), expected.size() - 3) << "no message after the prefix";
   } else {
-    EXPECT_EQ(result.refusal, expected);
+    EXPECT_EQ(result.problem, expected);
   }
-  EXPECT_EQ(result.refusal.find('\n'), std::string::npos);
+  EXPECT_EQ(result.problem.find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, Refusal, testing::ValuesIn(kRefusals),
@@ -274,7 +274,7 @@ TEST(HugeDeclaredSize, IsRefusedBeforeItsPixelsAreAllocated) {
     const long before = PeakKilobytes();
     const DecodeResult result = DecodeImage(file);
     EXPECT_FALSE(result.decoded);
-    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << result.refusal;
+    EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << result.problem;
   }
 }
 

@@ -57,7 +57,7 @@ TEST(Wad2, TexturesPictureAndPaletteReadBackByTheirDescription) {
       {"palette", kPaletteLump, PaletteLump()},
   };
   const WadFile file = BuildWad2(lumps);
-  ASSERT_TRUE(file.built) << file.refusal;
+  ASSERT_TRUE(file.built) << file.problem;
 
   const std::vector<ReadLump> read = ReadWad(file.bytes);
   ASSERT_EQ(read.size(), 4u);
@@ -123,7 +123,7 @@ TEST(Wad2, MipLevelsOfTexturesWithoutTheFullbrightRowsHaveNone) {
 TEST(Wad2, RefusesNamesItCannotHoldAndTwoLumpsOfOneName) {
   struct Case {
     std::vector<std::string> names;
-    std::string refusal;
+    std::string problem;
   };
   const Case cases[] = {
       {{""}, "a lump has no name"},
@@ -137,7 +137,7 @@ TEST(Wad2, RefusesNamesItCannotHoldAndTwoLumpsOfOneName) {
     const WadFile file = BuildWad2(lumps);
     EXPECT_FALSE(file.built);
     EXPECT_TRUE(file.bytes.empty());
-    EXPECT_EQ(file.refusal, c.refusal);
+    EXPECT_EQ(file.problem, c.problem);
   }
   EXPECT_TRUE(BuildWad2(std::vector<WadLump>{{"fifteen_letters", kPictureLump, {}}}).built);
   const WadFile empty = BuildWad2({});
