@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
 #include "core/game_palette.h"
+#include "image/image.h"
 
 constexpr uint32_t kBenchSide = 256;
 

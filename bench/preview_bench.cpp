@@ -10,8 +10,8 @@
 
 #include "bench/bench_pictures.h"
 #include "convert/conversion.h"
-#include "convert/preview_sheet.h"
 #include "convert/output_file.h"
+#include "convert/preview_sheet.h"
 
 namespace {
 

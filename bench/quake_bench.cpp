@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bench/bench_pictures.h"
-#include "image/image.h"
 #include "core/auto_brightness.h"
 #include "core/colour_table.h"
 #include "core/dither.h"
 #include "core/nearest_colour.h"
+#include "image/image.h"
 #include "quake/mip_levels.h"
 
 namespace {

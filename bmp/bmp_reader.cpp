@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/bmp_decode.h"
 #include "bmp/current_picture.h"
+#include "core/bmp_decode.h"
 #include "palette/palette_engine.h"
 #include "pc/area.h"
 #include "pc/console.h"

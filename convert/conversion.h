@@ -8,10 +8,10 @@
 #include <span>
 #include <vector>
 
-#include "image/image.h"
 #include "core/colour_metric.h"
 #include "core/dither.h"
 #include "core/game_palette.h"
+#include "image/image.h"
 
 // The smaller mip levels a mip texture holds besides the full size.
 constexpr int kSmallerLevels = 3;

@@ -17,9 +17,9 @@
 #include <string_view>
 
 #include "core/font_8x8.h"
-#include "image/png_encoder.h"
 #include "core/game_palette.h"
 #include "core/light_table.h"
+#include "image/png_encoder.h"
 
 namespace {
 

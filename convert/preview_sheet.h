@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
-#include "image/image.h"
 #include "core/colour_metric.h"
+#include "image/image.h"
 
 // The panels, in the order of the grid: four across, two down.
 enum PreviewPanel {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/colour_metric.h"
-#include "core/colour_table.h"
 #include "core/colour_search.h"
+#include "core/colour_table.h"
 #include "core/keep_exact.h"
 
 // A picture as the conversion reads it.

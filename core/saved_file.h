@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/picture.h"
 #include "core/game_palette.h"
+#include "core/picture.h"
 
 // The characters that number the versions, in the order they are taken: 0..9, then A..Z.
 constexpr std::string_view kVersionCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";

@@ -12,8 +12,8 @@
 #include "editor/help_screen.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "pc/keyboard.h"
 #include "pc/frame.h"
+#include "pc/keyboard.h"
 #include "pc/vga.h"
 
 namespace {

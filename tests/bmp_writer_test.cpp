@@ -13,8 +13,8 @@
 
 #include "bmp/bmp_reader.h"
 #include "bmp/bmp_writer.h"
-#include "core/saved_file.h"
 #include "bmp/current_picture.h"
+#include "core/saved_file.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/console.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/display_headless.h"
 #include "pc/console.h"
 #include "pc/line_input.h"
 #include "pc/vga.h"
-#include "host/display_headless.h"
 #include "tests/test_support.h"
 
 namespace {

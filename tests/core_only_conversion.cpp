@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/bmp_decode.h"
-#include "core/saved_file.h"
 #include "core/colour_match.h"
 #include "core/game_palette.h"
+#include "core/saved_file.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "bmp/current_picture.h"
-#include "editor/editor_state.h"
 #include "editor/editor_screen.h"
+#include "editor/editor_state.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
-#include "tests/test_support.h"
 #include "pc/vga.h"
+#include "tests/test_support.h"
 
 namespace {
 

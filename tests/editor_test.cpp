@@ -14,9 +14,9 @@
 
 #include "bmp/bmp_writer.h"
 #include "bmp/current_picture.h"
+#include "core/brightness.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
-#include "core/brightness.h"
 #include "palette/palette_engine.h"
 #include "palette/reference_palette.h"
 #include "pc/frame.h"

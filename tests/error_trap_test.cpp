@@ -11,9 +11,9 @@
 
 #include "app/error_trap.h"
 #include "bmp/current_picture.h"
+#include "host/display_headless.h"
 #include "pc/area.h"
 #include "pc/file_faults.h"
-#include "host/display_headless.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc/console.h"
 #include "host/display.h"
+#include "host/screen_render.h"
+#include "pc/console.h"
 #include "pc/frame.h"
 #include "pc/keyboard.h"
-#include "host/screen_render.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <set>
 
-#include "pc/console.h"
-#include "pc/frame.h"
 #include "host/screen_render.h"
 #include "host/text_font.h"
+#include "pc/console.h"
+#include "pc/frame.h"
 #include "pc/vga.h"
 #include "tests/test_support.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/window_icon.h"
 #include "core/game_palette.h"
+#include "host/window_icon.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/decode_image.h"
 #include "core/colour_metric.h"
+#include "image/decode_image.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
 #include "tests/quake/quake_test_support.h"

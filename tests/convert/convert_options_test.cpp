@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/options.h"
 #include "convert/naming.h"
+#include "convert/options.h"
 #include "convert/report.h"
 
 namespace {

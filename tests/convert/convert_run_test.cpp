@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "image/decode_image.h"
 #include "core/game_palette.h"
+#include "image/decode_image.h"
 #include "tests/convert/convert_support.h"
 #include "tests/engine_model.h"
 #include "tests/image/image_builder.h"

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <random>
 
-#include "image/decode_image.h"
 #include "core/game_palette.h"
+#include "image/decode_image.h"
 
 RunResult RunConvert(const std::string& folder, const std::vector<std::string>& words, RunOptions options) {
   options.program = HUESMITH_CONVERT_PATH;

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "image/image.h"
 #include "core/colour_metric.h"
 #include "core/picture_match.h"
+#include "image/image.h"
 
 // The game colours of the rows.
 ColourFlags RowsAllowed(const std::vector<int>& rows);
