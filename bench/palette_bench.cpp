@@ -13,7 +13,7 @@
 #include "core/colour_match.h"
 #include "palette/palette_engine.h"
 #include "pc/console.h"
-#include "tests/engine_model.h"
+#include "tests/core/engine_model.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -45,7 +45,7 @@ trap 'exit 1' INT TERM HUP
 # moment it is drawn.
 mkdir "$work/fb" "$work/pics"
 cp "$picture" "$work/pics/"
-source "$(dirname "$0")/../tests/xvfb.sh"
+source "$(dirname "$0")/../tests/host/xvfb.sh"
 start_virtual_x "$work" -fbdir "$work/fb" || { echo "no virtual X server" >&2; exit 1; }
 
 (cd "$work/pics" && exec /usr/bin/time -f '%M' -o "$work/maxrss" "$huesmith" "$name") >/dev/null 2>"$work/stderr" &

@@ -34,7 +34,7 @@ trap 'exit 1' INT TERM HUP
 # The X server keeps its screen in a memory-mapped file here, so the first
 # frame can be seen the moment it is drawn, without taking screenshots.
 mkdir "$work/fb"
-source "$(dirname "$0")/../tests/xvfb.sh"
+source "$(dirname "$0")/../tests/host/xvfb.sh"
 start_virtual_x "$work" -fbdir "$work/fb" || { echo "no virtual X server" >&2; exit 1; }
 
 # One picture, so that the program stops in the folder dialog.

@@ -3,9 +3,9 @@
 // reference screenshot that was looked at; and every character the program
 // prints on its screens drawn by a glyph of the text font.
 //
-// Each run also leaves its screenshot in the build's tests/text_screens
+// Each run also leaves its screenshot in the build's tests/app/text_screens
 // folder. After a change meant to alter a screen, look at those and copy the
-// ones that are right over the references in tests/text_screens.
+// ones that are right over the references in tests/app/text_screens.
 #include <gtest/gtest.h>
 
 #include <array>

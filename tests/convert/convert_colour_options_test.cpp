@@ -12,7 +12,7 @@
 #include "image/decode_image.h"
 #include "tests/convert/convert_support.h"
 #include "tests/image/image_builder.h"
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

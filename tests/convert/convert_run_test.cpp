@@ -16,9 +16,9 @@
 #include "core/game_palette.h"
 #include "image/decode_image.h"
 #include "tests/convert/convert_support.h"
-#include "tests/engine_model.h"
+#include "tests/core/engine_model.h"
 #include "tests/image/image_builder.h"
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

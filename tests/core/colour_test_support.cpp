@@ -1,5 +1,5 @@
 // What the quake tests share.
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
-// What the tests of the game's files and the converter's colour rules share:
-// allowed sets by rows and by preset, small pictures, and
+// What the tests of the core's colour rules, of the game's files and of the
+// converter share: allowed sets by rows and by preset, small pictures, and
 // the nearest game colour found the slow, literal way.
 #pragma once
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/srgb.h"
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The literal model of the palette engine.
-#include "tests/engine_model.h"
+#include "tests/core/engine_model.h"
 
 #include <array>
 #include <cfloat>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/srgb.h"
-#include "tests/engine_model.h"
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/engine_model.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "pc/area.h"
 #include "pc/console.h"
 #include "pc/vga.h"
-#include "tests/engine_model.h"
+#include "tests/core/engine_model.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "quake/mip_texture.h"
 #include "quake/picture_lump.h"
 #include "quake/texture_name.h"
-#include "tests/quake/quake_test_support.h"
+#include "tests/core/colour_test_support.h"
 #include "tests/quake/wad_reader.h"
 
 namespace {
