@@ -6,10 +6,11 @@
 
 #include "image/image.h"
 
-enum class ImageFormat { Bmp, Png, Jpeg, Tga, Unknown };
+enum class ImageFormat { Bmp, Png, Jpeg, Gif, Webp, Pcx, Tga, Unknown };
 
-// The format the bytes are in: by signature (BMP "BM", PNG, JPEG FF D8 FF),
-// else TGA when its header is plausible, else Unknown. Names play no part.
+// The format the bytes are in: by signature (BMP "BM", PNG, JPEG FF D8 FF,
+// GIF, WebP's RIFF form), else PCX, else TGA when its header is plausible,
+// else Unknown. Names play no part.
 ImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
 
 // Decodes any picture DetectImageFormat knows. Never throws: a picture too

@@ -80,9 +80,10 @@ bool StartJpeg(JpegReading& reading, const uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool StartJpegPixels(JpegReading& reading) {
+bool StartJpegPixels(JpegReading& reading, bool inks) {
   if (setjmp(reading.jump)) return false;
-  reading.decoder.out_color_space = JCS_EXT_RGBA;
+  // libjpeg turns YCCK into CMYK itself, but neither into RGB.
+  reading.decoder.out_color_space = inks ? JCS_CMYK : JCS_EXT_RGBA;
   reading.decoder.dct_method = JDCT_ISLOW;
   reading.decoder.do_fancy_upsampling = TRUE;
   jpeg_start_decompress(&reading.decoder);
@@ -109,6 +110,21 @@ void EndJpeg(JpegReading& reading) {
   reading.created = false;
 }
 
+// A row of CMYK pixels made red, green, blue and alpha in place: each
+// channel is the light its ink and the black let through, rounded. Adobe's
+// writers (and libjpeg, which marks its CMYK files the same way) store the
+// inks inverted, 255 for none.
+void ConvertInks(uint8_t* row, uint32_t width, bool inverted) {
+  for (uint32_t x = 0; x < width; ++x, row += 4) {
+    const uint32_t black = inverted ? row[3] : 255 - row[3];
+    for (int c = 0; c < 3; ++c) {
+      const uint32_t light = inverted ? row[c] : 255 - row[c];
+      row[c] = static_cast<uint8_t>((light * black + 127) / 255);
+    }
+    row[3] = 255;
+  }
+}
+
 DecodeResult Refusal(const JpegReading& reading) {
   return RefuseImage(std::string("JPEG refused by libjpeg: ") + reading.message);
 }
@@ -118,10 +134,8 @@ DecodeResult Decode(JpegReading& reading, std::span<const uint8_t> bytes) {
   const jpeg_decompress_struct& decoder = reading.decoder;
   const std::string sizeProblem = CheckImageSize(decoder.image_width, decoder.image_height);
   if (!sizeProblem.empty()) return RefuseImage(sizeProblem);
-  if (decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK) {
-    return RefuseImage("CMYK JPEG is not read");
-  }
-  if (!StartJpegPixels(reading)) return Refusal(reading);
+  const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
+  if (!StartJpegPixels(reading, inks)) return Refusal(reading);
   if (decoder.output_components != 4) return RefuseImage("JPEG decoded with an unexpected layout");
 
   DecodeResult result;
@@ -136,6 +150,7 @@ DecodeResult Decode(JpegReading& reading, std::span<const uint8_t> bytes) {
   std::vector<uint8_t> row(rowBytes);
   for (uint32_t y = 0; y < height; ++y) {
     if (!ReadJpegRow(reading, row.data())) return Refusal(reading);
+    if (inks) ConvertInks(row.data(), width, decoder.saw_Adobe_marker);
     image.rgba.insert(image.rgba.end(), row.begin(), row.end());
   }
   if (!FinishJpeg(reading)) return Refusal(reading);

@@ -9,8 +9,10 @@
 bool LooksLikeJpeg(std::span<const uint8_t> bytes);
 
 // Decodes a whole JPEG file (baseline, extended, progressive or arithmetic
-// coded; grey, YCbCr or RGB) to opaque red, green, blue with libjpeg's
-// accurate integer transform and smooth upsampling. Data libjpeg finds corrupt
-// or cut short (even where it could go on), CMYK pictures, more than 500
-// progressive scans or more than 1 GiB of decoder memory are refused.
+// coded; grey, YCbCr, RGB, CMYK or YCCK) to opaque red, green, blue with
+// libjpeg's accurate integer transform and smooth upsampling. CMYK is taken
+// as Adobe's inverted inks where the file carries Adobe's marker, as plain
+// inks where not, and each channel is its light times the black's. Data
+// libjpeg finds corrupt or cut short (even where it could go on), more than
+// 500 progressive scans or more than 1 GiB of decoder memory are refused.
 DecodeResult DecodeJpeg(std::span<const uint8_t> bytes);

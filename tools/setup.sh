@@ -4,7 +4,7 @@
 #   setup.sh test   that, and the tests, benchmarks, fuzz targets, the window
 #                   test and the package check (tools/test.sh); also without a word.
 set -euo pipefail
-run_packages=(cmake ninja-build g++ libsdl2-dev libpng-dev libjpeg62-turbo-dev libstb-dev)
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev libjpeg62-turbo-dev libgif-dev libwebp-dev libstb-dev)
 test_packages=(clang libclang-rt-14-dev libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick python3
                util-linux time dpkg-dev file lintian)
 case "${1:-test}" in

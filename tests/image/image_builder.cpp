@@ -1,5 +1,5 @@
 // Builds picture files in memory: BMP and TGA byte by byte, PNG and JPEG
-// through their libraries.
+// (colour and CMYK) through their libraries.
 #include "tests/image/image_builder.h"
 
 #include <jpeglib.h>
@@ -316,7 +316,12 @@ std::vector<uint8_t> MakePngFile(const Image& image, bool interlaced) {
   return out;
 }
 
-std::vector<uint8_t> MakeJpegFile(const Image& image, int quality) {
+namespace {
+
+// Pixels of that many components, in the colour space given, as a JPEG
+// stored in the colour space asked for, through libjpeg.
+std::vector<uint8_t> CompressJpeg(const uint8_t* pixels, uint32_t width, uint32_t height, J_COLOR_SPACE given,
+                                  J_COLOR_SPACE stored, bool adobeMarker, int quality) {
   jpeg_compress_struct encoder;
   jpeg_error_mgr errors;
   encoder.err = jpeg_std_error(&errors);
@@ -324,15 +329,17 @@ std::vector<uint8_t> MakeJpegFile(const Image& image, int quality) {
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   jpeg_mem_dest(&encoder, &buffer, &size);
-  encoder.image_width = image.width;
-  encoder.image_height = image.height;
+  encoder.image_width = width;
+  encoder.image_height = height;
   encoder.input_components = 4;
-  encoder.in_color_space = JCS_EXT_RGBA;
+  encoder.in_color_space = given;
   jpeg_set_defaults(&encoder);
+  if (stored != JCS_UNKNOWN) jpeg_set_colorspace(&encoder, stored);
+  encoder.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
   jpeg_set_quality(&encoder, quality, TRUE);
   jpeg_start_compress(&encoder, TRUE);
   while (encoder.next_scanline < encoder.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&image.rgba[std::size_t{encoder.next_scanline} * image.width * 4]);
+    JSAMPROW row = const_cast<JSAMPROW>(pixels + std::size_t{encoder.next_scanline} * width * 4);
     jpeg_write_scanlines(&encoder, &row, 1);
   }
   jpeg_finish_compress(&encoder);
@@ -340,6 +347,18 @@ std::vector<uint8_t> MakeJpegFile(const Image& image, int quality) {
   jpeg_destroy_compress(&encoder);
   std::free(buffer);
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeJpegFile(const Image& image, int quality) {
+  // Colour JPEG written as libjpeg's defaults have it: YCbCr, no Adobe marker.
+  return CompressJpeg(image.rgba.data(), image.width, image.height, JCS_EXT_RGBA, JCS_UNKNOWN, false, quality);
+}
+
+std::vector<uint8_t> MakeCmykJpegFile(const std::vector<uint8_t>& inks, uint32_t width, uint32_t height,
+                                      const CmykJpegOptions& options) {
+  return CompressJpeg(inks.data(), width, height, JCS_CMYK, options.ycck ? JCS_YCCK : JCS_CMYK, options.adobeMarker, 95);
 }
 
 std::vector<uint8_t> MakePamFile(const Image& image) {

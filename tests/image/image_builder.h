@@ -51,6 +51,16 @@ std::vector<uint8_t> MakePngFile(const Image& image, bool interlaced = false);
 // The picture's colours as a baseline JPEG through libjpeg.
 std::vector<uint8_t> MakeJpegFile(const Image& image, int quality);
 
+struct CmykJpegOptions {
+  bool adobeMarker = true;  // libjpeg's default for CMYK
+  bool ycck = false;        // stored as YCCK rather than plain CMYK
+};
+
+// Four bytes a pixel (cyan, magenta, yellow, black, as stored) as a JPEG of quality 95.
+std::vector<uint8_t> MakeCmykJpegFile(const std::vector<uint8_t>& inks, uint32_t width, uint32_t height,
+                                      const CmykJpegOptions& options);
+
+
 // The picture as a PAM file, RGB_ALPHA when it has alpha else RGB: the
 // lossless input for ImageMagick.
 std::vector<uint8_t> MakePamFile(const Image& image);

@@ -37,8 +37,9 @@ int RunMagick(const std::string& words) {
 
 std::vector<uint8_t> MagickRgba(const std::string& path, const std::string& scratch) {
   std::vector<uint8_t> pixels;
-  // ImageMagick keeps a TGA's origin aside as its orientation: -auto-orient applies it.
-  EXPECT_EQ(RunMagick(path + " -auto-orient -depth 8 RGBA:" + scratch), 0) << path;
+  // ImageMagick keeps a TGA's origin aside as its orientation: -auto-orient
+  // applies it. [0]: an animation's first frame.
+  EXPECT_EQ(RunMagick(path + "[0] -auto-orient -depth 8 RGBA:" + scratch), 0) << path;
   EXPECT_EQ(ReadWholeFile(scratch, pixels), "") << scratch;
   return pixels;
 }
@@ -74,4 +75,25 @@ void ExpectIndicesConsistent(const Image& image) {
     ASSERT_TRUE(std::equal(colour.begin(), colour.end(), image.rgba.begin() + static_cast<std::ptrdiff_t>(i * 4)))
         << "pixel " << i << " is not its palette colour";
   }
+}
+
+bool MatchesReason(const std::string& refusal, const std::string& reason) {
+  std::vector<std::string> pieces;
+  for (std::size_t from = 0;;) {
+    const std::size_t gap = reason.find("...", from);
+    pieces.push_back(reason.substr(from, gap == std::string::npos ? std::string::npos : gap - from));
+    if (gap == std::string::npos) break;
+    from = gap + 3;
+  }
+  if (pieces.size() == 1) return refusal == reason;
+  if (!refusal.starts_with(pieces.front())) return false;
+  // Each gap holds at least one character; the leftmost place of each piece
+  // leaves the most room for the rest.
+  std::size_t at = pieces.front().size();
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    const std::size_t found = refusal.find(pieces[i], at + 1);
+    if (found == std::string::npos) return false;
+    at = found + pieces[i].size();
+  }
+  return refusal.size() >= at + 1 + pieces.back().size() && refusal.ends_with(pieces.back());
 }

@@ -22,8 +22,8 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // Runs ImageMagick's convert with the words (paths without blanks); its exit status.
 int RunMagick(const std::string& words);
 
-// ImageMagick's own decoding of the file as 8-bit RGBA, its origin applied,
-// through a scratch file.
+// ImageMagick's own decoding of the file (its first picture) as 8-bit RGBA,
+// its origin applied, through a scratch file.
 std::vector<uint8_t> MagickRgba(const std::string& path, const std::string& scratch);
 
 // Expects image.rgba to equal expected (4 bytes a pixel), naming the first
@@ -33,3 +33,6 @@ void ExpectSamePixels(const Image& image, const std::vector<uint8_t>& expected, 
 // Expects an indexed picture's indices to lie in its palette and its pixels
 // to be the palette's colours, and a truecolour one to have neither.
 void ExpectIndicesConsistent(const Image& image);
+
+// True when the refusal is the reason, each "..." in it standing for some text.
+bool MatchesReason(const std::string& refusal, const std::string& reason);

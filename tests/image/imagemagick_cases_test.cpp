@@ -2,6 +2,7 @@
 // equal to ImageMagick's own decoding of the same file, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class Source { Rgb, Rgba, Grey, GreyKeyed, Indexed40, Indexed12, Indexed2, IndexedAlpha };
+enum class Source { Rgb, Rgba, Grey, GreyKeyed, Indexed40, Indexed12, Indexed2, IndexedAlpha, IndexedKeyed };
 
 // The generated picture a variant is made from.
 Image MakeSource(Source source) {
@@ -38,9 +39,13 @@ Image MakeSource(Source source) {
     case Source::Indexed40: return MakeIndexedPattern(kWidth, kHeight, 40);
     case Source::Indexed12: return MakeIndexedPattern(kWidth, kHeight, 12);
     case Source::Indexed2: return MakeIndexedPattern(kWidth, kHeight, 2);
-    case Source::IndexedAlpha: {
+    case Source::IndexedAlpha:
+    case Source::IndexedKeyed: {
       Image image = MakeIndexedPattern(kWidth, kHeight, 24);
-      for (std::size_t i = 0; i < image.palette.size(); ++i) image.palette[i][3] = static_cast<uint8_t>(i * 11);
+      for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        // Alpha of every level, or one colour fully transparent: what a GIF can hold.
+        image.palette[i][3] = source == Source::IndexedAlpha ? static_cast<uint8_t>(i * 11) : i == 5 ? 0 : 255;
+      }
       for (std::size_t i = 0; i < image.indices.size(); ++i) image.rgba[i * 4 + 3] = image.palette[image.indices[i]][3];
       image.hasAlpha = true;
       return image;
@@ -56,7 +61,8 @@ struct MagickCase {
   bool hasAlpha;        // the decoded picture says it has transparency
   bool indexed;         // ... and keeps the palette and indices
   bool lossless;        // the variant holds the source exactly: ours must equal it too
-  int bmpBits;          // for a BMP, the depth it must have been written with (0: not a BMP)
+  int bits;             // for a BMP or PCX, the depth it must have been written with (PCX: bits per
+                        // pixel x planes; 0: no check)
 };
 
 const MagickCase kCases[] = {
@@ -118,6 +124,27 @@ const MagickCase kCases[] = {
     {"jpeg_444", Source::Rgb, "-quality 90 -sampling-factor 1x1 JPEG:", false, false, false, 0},
     {"jpeg_progressive", Source::Rgb, "-quality 80 -interlace JPEG JPEG:", false, false, false, 0},
     {"jpeg_grey", Source::Grey, "-type Grayscale JPEG:", false, false, false, 0},
+    // CMYK JPEG: ImageMagick writes Adobe's inverted inks, with Adobe's marker.
+    {"jpeg_cmyk", Source::Rgb, "-colorspace CMYK -quality 90 JPEG:", false, false, false, 0},
+    {"jpeg_cmyk_progressive", Source::Rgb, "-colorspace CMYK -interlace JPEG JPEG:", false, false, false, 0},
+    // GIF: the palette and indices, interlaced or not, one colour transparent.
+    {"gif", Source::Indexed40, "GIF:", false, true, true, 0},
+    {"gif_interlaced", Source::Indexed12, "-interlace GIF GIF:", false, true, true, 0},
+    {"gif_two_colours", Source::Indexed2, "GIF:", false, true, true, 0},
+    {"gif_transparent", Source::IndexedKeyed, "GIF:", true, true, false, 0},
+    {"gif_animation_first_frame", Source::Indexed40, "\\( +clone -negate \\) -loop 0 GIF:", false, true, true, 0},
+    // WebP: libwebp is ImageMagick's decoder too.
+    {"webp_lossless", Source::Rgb, "-define webp:lossless=true WEBP:", false, false, true, 0},
+    // Lossless but for the colours of fully transparent pixels, which the encoder drops.
+    {"webp_lossless_alpha", Source::Rgba, "-define webp:lossless=true WEBP:", true, false, false, 0},
+    {"webp_lossy", Source::Rgb, "-quality 80 WEBP:", false, false, false, 0},
+    {"webp_lossy_alpha", Source::Rgba, "-quality 80 WEBP:", true, false, false, 0},
+    {"webp_animation_first_frame", Source::Rgb, "\\( +clone -negate \\) -define webp:lossless=true WEBP:", false,
+     false, true, 0},
+    // PCX: the variants ImageMagick writes (its 1-bit one in pcx_test.cpp).
+    {"pcx_8bit", Source::Indexed40, "-type Palette PCX:", false, true, true, 8},
+    {"pcx_24bit", Source::Rgb, "-type TrueColor PCX:", false, false, true, 24},
+    {"pcx_32bit_alpha", Source::Rgba, "PCX:", true, false, true, 32},
 };
 
 void PrintTo(const MagickCase& variant, std::ostream* out) { *out << variant.name; }
@@ -129,7 +156,12 @@ std::string Extension(const std::string& options) {
   const std::string format = options.substr(start == std::string::npos ? 0 : start + 1, colon - (start == std::string::npos ? 0 : start + 1));
   if (format.starts_with("BMP")) return ".bmp";
   if (format == "JPEG") return ".jpg";
-  return format == "TGA" ? ".tga" : ".png";
+  if (format == "GIF" || format == "WEBP" || format == "PCX" || format == "TGA") {
+    std::string extension = "." + format;
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+  }
+  return ".png";
 }
 
 class MagickVariant : public testing::TestWithParam<MagickCase> {
@@ -155,10 +187,12 @@ TEST_P(MagickVariant, DecodesAsImageMagickDoes) {
 
   std::vector<uint8_t> file;
   ASSERT_EQ(ReadWholeFile(variantPath, file), "");
-  if (variant.bmpBits != 0) {
-    ASSERT_GT(file.size(), 30u);
-    const std::size_t bitsAt = file[14] == 12 ? 24 : 28;
-    ASSERT_EQ(file[bitsAt], variant.bmpBits) << "ImageMagick wrote another depth than the case is about";
+  if (variant.bits != 0) {
+    ASSERT_GT(file.size(), 128u);
+    const bool pcx = Extension(variant.options) == ".pcx";
+    const std::size_t bitsAt = pcx ? 3 : file[14] == 12 ? 24 : 28;
+    const int bits = pcx ? file[bitsAt] * file[65] : file[bitsAt];
+    ASSERT_EQ(bits, variant.bits) << "ImageMagick wrote another depth than the case is about";
   }
 
   const DecodeResult ours = DecodeImage(file);

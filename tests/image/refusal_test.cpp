@@ -10,7 +10,9 @@
 
 #include "image/decode_image.h"
 #include "image/image.h"
+#include "tests/image/gif_webp_pcx_builder.h"
 #include "tests/image/image_builder.h"
+#include "tests/image/image_test_support.h"
 
 namespace {
 
@@ -142,10 +144,28 @@ std::vector<uint8_t> JpegCorrupted() {
   return jpeg;
 }
 
+std::vector<uint8_t> Pcx8() { return MakePcxFile(MakeIndexedPattern(37, 11, 200), {}); }
+std::vector<uint8_t> Pcx24() { return MakePcxFile(MakePattern(37, 11, false), {.planes = 3}); }
+std::vector<uint8_t> Gif() { return MakeGifFile(MakeIndexedPattern(37, 11, 40), {}); }
+std::vector<uint8_t> Webp() { return MakeWebpFile(MakePattern(37, 11, false), true); }
+
+// A GIF whose screen and frame both declare that size (the frame's data stays 37 x 11).
+std::vector<uint8_t> GifDeclaring(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> gif = Gif();
+  PatchBytes(gif, 6, width, 2);
+  PatchBytes(gif, 8, height, 2);
+  // The image descriptor follows the header, the screen and the 64-entry table.
+  const std::size_t descriptor = 13 + 3 * 64;
+  EXPECT_EQ(gif[descriptor], 0x2C);
+  PatchBytes(gif, descriptor + 5, width, 2);
+  PatchBytes(gif, descriptor + 7, height, 2);
+  return gif;
+}
+
 struct RefusalCase {
   const char* name;
   std::vector<uint8_t> (*make)();
-  const char* problem;  // what the refusal says, or its beginning when it ends with "..."
+  const char* problem;  // what the refusal says, each "..." standing for some text
 };
 
 void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
@@ -230,6 +250,30 @@ const RefusalCase kRefusals[] = {
      "JPEG refused by libjpeg: Premature end of JPEG file"},
     {"jpeg_corrupt", JpegCorrupted, "JPEG refused by libjpeg: ..."},
     {"jpeg_width_20000", [] { return JpegDeclaring(20000, 16); }, "picture is 20000 x 16 pixels, larger than 16384 x 16384"},
+    // PCX
+    {"pcx_header_cut", [] { return Cut(Pcx8(), 100); }, "PCX header cut short"},
+    {"pcx_8_bits_in_2_planes", [] { return Patched(Pcx8(), 65, 2, 1); }, "PCX of 8 bits per pixel in 2 planes is not read"},
+    {"pcx_encoding_2", [] { std::vector<uint8_t> p = Pcx8(); p[2] = 2; return p; }, "not a picture format huesmith-convert reads"},
+    {"pcx_line_too_short", [] { return Patched(Pcx8(), 66, 20, 2); }, "PCX line of 20 bytes is too short for 37 pixels"},
+    {"pcx_right_before_left", [] { return Patched(Pcx8(), 8, 1, 2); }, "picture size -1 x 11 has no pixels"},
+    {"pcx_without_its_palette", [] { return CutBy(Pcx8(), 769); }, "8-bit PCX without its 256-colour palette at the end"},
+    {"pcx_palette_marker_lost", [] { std::vector<uint8_t> p = Pcx8(); p[p.size() - 769] = 0; return p; },
+     "8-bit PCX without its 256-colour palette at the end"},
+    {"pcx_lines_cut", [] { return CutBy(Pcx24(), 60); }, "PCX data cut short in line ..."},
+    {"pcx_more_lines_than_data", [] { return Patched(Pcx24(), 10, 5 + 2000, 2); },
+     "PCX data cut short: ... bytes cannot hold the 2001 lines of 114 bytes it declares"},
+    // GIF
+    {"gif_cut", [] { return CutBy(Gif(), 30); }, "GIF data cut short"},
+    {"gif_screen_cut", [] { return Cut(Gif(), 9); }, "GIF refused by giflib: No screen descriptor detected"},
+    {"gif_without_a_picture", [] { std::vector<uint8_t> g = Cut(Gif(), 13 + 3 * 64); g.push_back(0x3B); return g; },
+     "GIF holds no picture"},
+    {"gif_width_20000", [] { return GifDeclaring(20000, 11); }, "picture is 20000 x 11 pixels, larger than 16384 x 16384"},
+    {"gif_frame_of_no_pixels", [] { return Patched(Gif(), 13 + 3 * 64 + 5, 0, 2); }, "picture size 0 x 11 has no pixels"},
+    {"gif_without_a_colour_table", [] { std::vector<uint8_t> g = Gif(); g[10] &= 0x7F;
+       g.erase(g.begin() + 13, g.begin() + 13 + 3 * 64); return g; }, "GIF picture without a colour table"},
+    // WebP
+    {"webp_cut", [] { return CutBy(Webp(), 10); }, "WebP file cut short: its header declares ... bytes, the file has ..."},
+    {"webp_not_vp8", [] { std::vector<uint8_t> w = Webp(); w[12] = 'X'; return w; }, "WebP data corrupt"},
 };
 
 class Refusal : public testing::TestWithParam<RefusalCase> {};
@@ -238,13 +282,7 @@ TEST_P(Refusal, NamesItsReason) {
   const RefusalCase& refusal = GetParam();
   const DecodeResult result = DecodeImage(refusal.make());
   ASSERT_FALSE(result.decoded) << "decoded as " << result.image.width << " x " << result.image.height;
-  const std::string expected = refusal.problem;
-  if (expected.ends_with("...")) {
-    EXPECT_TRUE(result.problem.starts_with(expected.substr(0, expected.size() - 3))) << result.problem;
-    EXPECT_GT(result.problem.size(), expected.size() - 3) << "no message after the prefix";
-  } else {
-    EXPECT_EQ(result.problem, expected);
-  }
+  EXPECT_TRUE(MatchesReason(result.problem, refusal.problem)) << result.problem;
   EXPECT_EQ(result.problem.find('\n'), std::string::npos);
 }
 
@@ -269,6 +307,10 @@ TEST(HugeDeclaredSize, IsRefusedBeforeItsPixelsAreAllocated) {
       Patched(Patched(Tga(2), 12, 16384, 2), 14, 16384, 2),
       Patched(Patched(Tga(10), 12, 16384, 2), 14, 16384, 2),
       JpegDeclaring(16384, 16384),
+      Patched(Patched(Pcx8(), 8, 3 + 16383, 2), 10, 5 + 16383, 2),
+      Patched(Patched(Pcx24(), 8, 3 + 16383, 2), 10, 5 + 16383, 2),
+      GifDeclaring(16384, 16384),
+      Patched(Patched(CutBy(Webp(), 1), 4, 0x7FFFFFF0, 4), 0, 'R', 1),
   };
   for (const std::vector<uint8_t>& file : files) {
     const long before = PeakKilobytes();
@@ -276,6 +318,20 @@ TEST(HugeDeclaredSize, IsRefusedBeforeItsPixelsAreAllocated) {
     EXPECT_FALSE(result.decoded);
     EXPECT_LT(PeakKilobytes() - before, 200 * 1024) << result.problem;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The refusal tables rest on it: "..." stands for some text, never none, and nothing else is loose.
+TEST(MatchesReason, TakesGapsForSomeTextOnly) {
+  EXPECT_TRUE(MatchesReason("cut short in line 4", "cut short in line ..."));
+  EXPECT_TRUE(MatchesReason("a 1 b 22 c", "a ... b ... c"));
+  EXPECT_FALSE(MatchesReason("cut short in line ", "cut short in line ..."));
+  EXPECT_FALSE(MatchesReason("cut short in line 4!", "cut short in line 4"));
+  EXPECT_FALSE(MatchesReason("x cut short", "cut ..."));
+  EXPECT_FALSE(MatchesReason("a 1 c", "a ... b ... c"));
 }
 
 }  // namespace
