@@ -13,6 +13,11 @@ constexpr uint16_t Little16(std::span<const uint8_t> bytes, std::size_t at) {
 constexpr uint32_t Little32(std::span<const uint8_t> bytes, std::size_t at) {
   return uint32_t{Little16(bytes, at)} | uint32_t{Little16(bytes, at + 2)} << 16;
 }
+// The 4-byte field as a signed integer: the game's files keep their counts,
+// offsets and sizes so.
+constexpr int32_t LittleSigned32(std::span<const uint8_t> bytes, std::size_t at) {
+  return static_cast<int32_t>(Little32(bytes, at));
+}
 
 // Writes the value into the 2 or 4 bytes at offset at, which must be there.
 constexpr void PutLittle16(std::span<uint8_t> bytes, std::size_t at, uint16_t value) {

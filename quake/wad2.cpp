@@ -10,6 +10,7 @@
 
 #include "core/ascii_case.h"
 #include "core/byte_order.h"
+#include "quake/name_field.h"
 #include "quake/texture_name.h"
 
 namespace {
@@ -20,13 +21,16 @@ constexpr std::size_t kNameField = 16;
 
 std::size_t Aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
 
-WadFile Refused(std::string problem) {
-  WadFile file;
-  file.problem = std::move(problem);
-  return file;
-}
-
 }  // namespace
+
+std::string CheckLumpName(const std::string& name) {
+  if (name.empty()) return "a lump has no name";
+  if (name.find('\0') != std::string::npos) return "a lump name holds a NUL character";
+  if (name.size() > kMaxTextureName) {
+    return "lump name " + ShownName(name) + " is longer than " + std::to_string(kMaxTextureName) + " characters";
+  }
+  return "";
+}
 
 WadFile BuildWad2(std::span<const WadLump> lumps) {
   std::set<std::string> names;
@@ -35,18 +39,15 @@ WadFile BuildWad2(std::span<const WadLump> lumps) {
   constexpr uint64_t kLargest = std::numeric_limits<int32_t>::max();
   uint64_t end = kHeaderSize;
   for (const WadLump& lump : lumps) {
-    if (lump.name.empty()) return Refused("a lump has no name");
-    if (lump.name.find('\0') != std::string::npos) return Refused("a lump name holds a NUL character");
-    if (lump.name.size() > kMaxTextureName) {
-      return Refused("lump name " + lump.name + " is longer than " + std::to_string(kMaxTextureName) + " characters");
-    }
-    if (!names.insert(LowerCase(lump.name)).second) return Refused("two lumps are named " + lump.name);
+    const std::string nameProblem = CheckLumpName(lump.name);
+    if (!nameProblem.empty()) return RefuseFile(nameProblem);
+    if (!names.insert(LowerCase(lump.name)).second) return RefuseFile("two lumps are named " + ShownName(lump.name));
     end = Aligned(end) + lump.data.size();
-    if (lump.data.size() > kLargest || end > kLargest) return Refused("the WAD file would be larger than its 2 GiB limit");
+    if (lump.data.size() > kLargest || end > kLargest) return RefuseFile("the WAD file would be larger than its 2 GiB limit");
   }
   const uint64_t directory = Aligned(end);
   const uint64_t size = directory + kEntrySize * lumps.size();
-  if (size > kLargest) return Refused("the WAD file would be larger than its 2 GiB limit");
+  if (size > kLargest) return RefuseFile("the WAD file would be larger than its 2 GiB limit");
 
   WadFile file;
   file.built = true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/colour_metric.h"
+#include "quake/built_file.h"
 
 // Lump types.
 constexpr uint8_t kPaletteLump = 0x40;
@@ -19,11 +20,10 @@ struct WadLump {
   std::vector<uint8_t> data;
 };
 
-struct WadFile {
-  bool built = false;          // true: bytes hold the file; false: problem says why
-  std::vector<uint8_t> bytes;
-  std::string problem;         // one line, e.g. "two lumps are named wall"
-};
+using WadFile = BuiltFile;
+
+// "" when a lump may have the name (1 to 15 characters, no NUL), else the reason.
+std::string CheckLumpName(const std::string& name);
 
 // The WAD2 file of the lumps, in their order: the 12-byte header, each
 // lump's data from a 4-byte boundary (zero bytes between), then the 32-byte
