@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/image/gif_webp_pcx_builder.h"
 #include "tests/image/image_builder.h"
 
 namespace {
@@ -56,5 +57,18 @@ int main() {
 
   Save("jpeg", MakeJpegFile(rgb, 80));
   Save("jpeg-cut", Prefix(MakeJpegFile(rgb, 80), 200));
+  std::vector<uint8_t> inks(rgba.rgba);
+  Save("jpeg-cmyk", MakeCmykJpegFile(inks, rgba.width, rgba.height, {}));
+  Save("jpeg-ycck", MakeCmykJpegFile(inks, rgba.width, rgba.height, {.ycck = true}));
+
+  Save("gif", MakeGifFile(indexed, {}));
+  Save("gif-interlaced-offset", MakeGifFile(small, {.interlaced = true, .transparentIndex = 1, .left = 2, .top = 1,
+                                                    .screenWidth = 12, .screenHeight = 9, .secondFrame = true}));
+  Save("gif-cut", Prefix(MakeGifFile(indexed, {}), 40));
+  Save("webp-lossless", MakeWebpFile(rgba, true));
+  Save("webp-lossy", MakeWebpFile(rgb, false, 70));
+  Save("pcx-8", MakePcxFile(indexed, {}));
+  Save("pcx-24", MakePcxFile(rgb, {.planes = 3}));
+  Save("pcx-1", MakePcxFile(MakeIndexedPattern(13, 3, 2), {.bitsPerPixel = 1}));
   return 0;
 }
