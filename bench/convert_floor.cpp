@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     for (std::size_t p = 0; p < picture.colours.size(); ++p) picture.colours[p] = decoded.image.rgba[4 * p];
     std::vector<uint8_t> bytes;
     const std::string name = SameNameFor(argv[i], OutputFormat::Bmp);
-    if (!EncodeOutput(picture, OutputFormat::Bmp, bytes).empty() ||
+    if (!EncodeOutput(picture, OutputFormat::Bmp, kGameTargetPalette, bytes).empty() ||
         WriteOutputFile(folder, name, bytes, OutputMode::NewName).outcome != OutputOutcome::Written) {
       ++failed;
       continue;

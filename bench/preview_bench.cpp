@@ -35,8 +35,8 @@ void BM_ConvertPicture(benchmark::State& state) {
   Image picture = BenchPicture(static_cast<int>(state.range(0)));
   std::vector<uint8_t> file;
   for (auto _ : state) {
-    const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
-    EncodeOutput(converted, OutputFormat::Bmp, file);
+    const ConvertedPicture converted = ConvertPicture(picture, {}, kGameTargetPalette, TextureSettings());
+    EncodeOutput(converted, OutputFormat::Bmp, kGameTargetPalette, file);
     benchmark::DoNotOptimize(file.data());
   }
   SetLabel(state);
@@ -45,10 +45,11 @@ BENCHMARK(BM_ConvertPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilliseco
 
 void BM_PreviewSheet(benchmark::State& state) {
   Image picture = BenchPicture(static_cast<int>(state.range(0)));
-  const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
+  const ConvertedPicture converted = ConvertPicture(picture, {}, kGameTargetPalette, TextureSettings());
+  const LightTable light = MakeLightTable(kGameTargetPalette);
   std::vector<uint8_t> png;
   for (auto _ : state) {
-    EncodePreviewSheet(picture, converted, ColourMetric::Sum, png);
+    EncodePreviewSheet(picture, converted, ColourMetric::Sum, kGameTargetPalette, light, png);
     benchmark::DoNotOptimize(png.data());
   }
   SetLabel(state);
@@ -58,9 +59,10 @@ BENCHMARK(BM_PreviewSheet)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 // The sheet's drawing alone, without the PNG.
 void BM_PreviewSheetDrawing(benchmark::State& state) {
   Image picture = BenchPicture(static_cast<int>(state.range(0)));
-  const ConvertedPicture converted = ConvertPicture(picture, {}, TextureSettings());
+  const ConvertedPicture converted = ConvertPicture(picture, {}, kGameTargetPalette, TextureSettings());
+  const LightTable light = MakeLightTable(kGameTargetPalette);
   for (auto _ : state) {
-    const PreviewSheet sheet = DrawPreviewSheet(picture, converted, ColourMetric::Sum);
+    const PreviewSheet sheet = DrawPreviewSheet(picture, converted, ColourMetric::Sum, kGameTargetPalette, light);
     benchmark::DoNotOptimize(sheet.rgb.data());
   }
   SetLabel(state);

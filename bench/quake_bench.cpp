@@ -38,7 +38,7 @@ void NearestColoursBench(benchmark::State& state, ColourMetric metric, EnginePat
   const std::vector<uint32_t>& colours = SpreadColours();
   std::vector<uint8_t> nearest(colours.size());
   for (auto _ : state) {
-    const GameCandidates candidates = PrepareCandidates(TextureRows(), metric, path);
+    const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, TextureRows(), metric, path);
     NearestColours(candidates, 15, colours, nearest);
     benchmark::DoNotOptimize(nearest.data());
   }
@@ -132,7 +132,7 @@ void BM_PictureNearestSum(benchmark::State& state) {
   NumberDistinctKeys(keys, distinct, numbering);
   std::vector<uint8_t> nearest(distinct.size());
   for (auto _ : state) {
-    const GameCandidates candidates = PrepareCandidates(TextureRows(), ColourMetric::Sum, EnginePath::Automatic);
+    const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, TextureRows(), ColourMetric::Sum, EnginePath::Automatic);
     NearestColours(candidates, 15, distinct, nearest);
     benchmark::DoNotOptimize(nearest.data());
   }

@@ -29,6 +29,7 @@
 #include "convert/picture_work.h"
 #include "convert/report.h"
 #include "convert/reporter.h"
+#include "convert/run_palette.h"
 #include "convert/wad_assembly.h"
 #include "convert/write_output.h"
 #include "core/paths.h"
@@ -234,7 +235,7 @@ constexpr std::size_t kMostFilesOpen = 48;
 // converted: a map's build had better stop than go on without a texture.
 void WriteWad(Batch& batch) {
   const ConvertOptions& options = *batch.plan.options;
-  const std::string path = PathIn(batch.output.path, options.wadName);
+  const std::string path = PathIn(batch.output.path, options.outputFile);
   std::string problem;
   if (batch.refused > 0) {
     problem = std::to_string(batch.refused) + (batch.refused == 1 ? " picture was" : " pictures were") + " refused";
@@ -245,9 +246,9 @@ void WriteWad(Batch& batch) {
       problem = file.problem;
     } else {
       const OutputResult written =
-          WriteOutputFile(batch.plan.outputFd, options.wadName, file.bytes,
+          WriteOutputFile(batch.plan.outputFd, options.outputFile, file.bytes,
                           options.force ? OutputMode::Replace : OutputMode::NewName);
-      if (written.outcome == OutputOutcome::Written) batch.output.written.push_back(options.wadName);
+      if (written.outcome == OutputOutcome::Written) batch.output.written.push_back(options.outputFile);
       if (written.outcome == OutputOutcome::NameExists) problem = "it exists (--force replaces it)";
       if (written.outcome == OutputOutcome::Failed) problem = written.problem;
     }
@@ -331,7 +332,19 @@ int RunBatch(const ConvertOptions& options) {
     }
     batch.plan.sharedMaskGiven = true;
   }
-  std::string problem;
+  // So are the palette and the light of the preview sheets.
+  std::string problem = ReadRunPalette(options, batch.plan.palette);
+  if (!problem.empty()) {
+    ReportRunFailure(batch.reporter, "palette " + options.paletteFile + ": " + problem);
+    return 2;
+  }
+  if (!options.previewFolder.empty()) {
+    problem = ReadRunLight(options, batch.plan.palette, batch.plan.light);
+    if (!problem.empty()) {
+      ReportRunFailure(batch.reporter, "colour map " + options.colourMapFile + ": " + problem);
+      return 2;
+    }
+  }
   batch.plan.outputFd = OpenOutputFolder(options.outputFolder, problem);
   if (batch.plan.outputFd < 0) {
     ReportRunFailure(batch.reporter, "output folder " + options.outputFolder + ": " + problem);
@@ -339,8 +352,8 @@ int RunBatch(const ConvertOptions& options) {
   }
   batch.plan.wad = options.format == OutputFormat::Wad;
   if (batch.plan.wad && !options.force &&
-      faccessat(batch.plan.outputFd, options.wadName.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
-    ReportRunFailure(batch.reporter, PathIn(options.outputFolder, options.wadName) + " exists (--force replaces it)");
+      faccessat(batch.plan.outputFd, options.outputFile.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
+    ReportRunFailure(batch.reporter, PathIn(options.outputFolder, options.outputFile) + " exists (--force replaces it)");
     close(batch.plan.outputFd);
     return 2;
   }

@@ -19,13 +19,12 @@ Colour ColourOf(const uint8_t* rgba) {
 }
 
 // Sum of the three component differences between a colour and a game colour.
-int DistanceSum(const Colour& colour, int16_t game) {
-  const Colour& target = kGamePalette[static_cast<std::size_t>(game)];
+int DistanceSum(const TargetPalette& palette, const Colour& colour, int16_t game) {
+  const Colour& target = palette.colours[static_cast<std::size_t>(game)];
   return std::abs(colour[kBlue] - target[kBlue]) + std::abs(colour[kGreen] - target[kGreen]) +
          std::abs(colour[kRed] - target[kRed]);
 }
 
-bool IsFullbright(uint8_t game) { return game >= 224; }
 bool IsShirtOrPants(uint8_t game) { return game / 16 == 1 || game / 16 == 6; }
 bool IsSeeThrough(const uint8_t* rgba, bool seeThrough) { return seeThrough && rgba[3] < kOpaqueAlpha; }
 
@@ -41,12 +40,13 @@ SourcePixels SourceOf(const Image& image, std::span<const uint8_t> glow) {
 }
 
 // Each palette entry once with the editor's match, then every pixel through the map.
-void ConvertIndexed(const Image& image, const ColourFlags& allowed, int brightness, ConvertedPicture& converted) {
+void ConvertIndexed(const Image& image, const TargetPalette& target, const ColourFlags& allowed, int brightness,
+                    ConvertedPicture& converted) {
   std::array<Colour, 256> palette{};
   for (std::size_t i = 0; i < image.palette.size(); ++i) palette[i] = ColourOf(image.palette[i].data());
   std::array<int16_t, 256> map{};
   const std::size_t entries = image.palette.size();
-  MatchColours(std::span<const Colour>(palette.data(), entries), allowed, brightness,
+  MatchColours(target, std::span<const Colour>(palette.data(), entries), allowed, brightness,
                std::span<int16_t>(map.data(), entries));
   std::array<uint8_t, 256> bytes{};
   for (std::size_t i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(map[i]);
@@ -89,10 +89,10 @@ std::vector<uint8_t> MatchByEntries(const Image& image, std::span<const uint8_t>
 
 // The see-through rules that alpha does not carry, turned into alpha 0: the
 // key colour of a picture without alpha, and index 255 of a picture stored
-// in the game palette. Afterwards alpha alone says what is see-through.
-void MarkSeeThrough(Image& image, const ConversionSettings& settings) {
+// in the palette. Afterwards alpha alone says what is see-through.
+void MarkSeeThrough(Image& image, const TargetPalette& palette, const ConversionSettings& settings) {
   const bool keyed = settings.keyColourGiven && !image.hasAlpha;
-  const bool gameSeeThrough = HoldsGameSeeThrough(SourceOf(image, {}));
+  const bool gameSeeThrough = HoldsGameSeeThrough(SourceOf(image, {}), palette);
   const auto isKey = [&](const uint8_t* rgba) {
     return keyed && PackRgb(rgba[0], rgba[1], rgba[2]) == settings.keyColour;
   };
@@ -120,8 +120,8 @@ void MarkSeeThrough(Image& image, const ConversionSettings& settings) {
 
 // The figures of the full size against the picture as read. byEntry: the
 // pixels of one palette entry all became the same game colour.
-ConversionFigures MeasureConversion(const Image& image, std::span<const uint8_t> colours,
-                                    std::span<const uint8_t> glow, bool seeThrough, bool byEntry) {
+ConversionFigures MeasureConversion(const Image& image, std::span<const uint8_t> colours, std::span<const uint8_t> glow,
+                                    const TargetPalette& palette, bool seeThrough, bool byEntry) {
   ConversionFigures figures;
   uint64_t distanceTotal = 0;
   uint64_t shown = 0;
@@ -131,8 +131,8 @@ ConversionFigures MeasureConversion(const Image& image, std::span<const uint8_t>
       return;
     }
     shown += pixels;
-    distanceTotal += pixels * static_cast<uint64_t>(DistanceSum(ColourOf(rgba), game));
-    if (IsFullbright(game)) figures.fullbrightPixels += pixels;
+    distanceTotal += pixels * static_cast<uint64_t>(DistanceSum(palette, ColourOf(rgba), game));
+    if (IsFullbright(palette, game)) figures.fullbrightPixels += pixels;
     if (IsShirtOrPants(game)) figures.shirtPantsPixels += pixels;
   };
   if (byEntry) {
@@ -165,7 +165,7 @@ void ConvertMipLevels(const Image& image, std::span<const uint8_t> glow, const C
     colours = MatchPicture(SourceOf(level, sources.glow[k]), choice);
     for (std::size_t p = 0; p < colours.size(); ++p) {
       if (IsSeeThrough(&level.rgba[4 * p], choice.seeThrough)) continue;
-      converted.figures.mipFullbrightPixels[k] += IsFullbright(colours[p]) ? 1 : 0;
+      converted.figures.mipFullbrightPixels[k] += IsFullbright(choice.palette, colours[p]) ? 1 : 0;
       converted.figures.mipShirtPantsPixels[k] += IsShirtOrPants(colours[p]) ? 1 : 0;
     }
   }
@@ -184,15 +184,17 @@ bool IsEditorsConversion(const ConversionSettings& settings, bool withGlow) {
          !settings.keepExact && !withGlow;
 }
 
-ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, const ConversionSettings& settings) {
-  if (settings.seeThrough) MarkSeeThrough(image, settings);
+ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, const TargetPalette& palette,
+                                const ConversionSettings& settings) {
+  if (settings.seeThrough) MarkSeeThrough(image, palette, settings);
   ColourChoice choice;
+  choice.palette = palette;
   choice.metric = settings.metric;
   choice.brightness = settings.brightness;
   choice.allowed = settings.allowed;
-  // Glowing pixels may use the fullbright rows 14 and 15 besides the chosen rows.
+  // Glowing pixels may use the fullbright colours besides the chosen rows.
   choice.glowAllowed = settings.allowed;
-  std::fill(choice.glowAllowed.begin() + 224, choice.glowAllowed.end(), 1);
+  std::fill(choice.glowAllowed.begin() + FirstFullbright(palette), choice.glowAllowed.end(), 1);
   choice.seeThrough = settings.seeThrough;
   choice.keepExact = settings.keepExact;
   const SourcePixels source = SourceOf(image, glow);
@@ -204,7 +206,7 @@ ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, con
   if (IsEditorsConversion(settings, !glow.empty())) {
     if (!image.indices.empty()) {
       converted.colours.assign(std::size_t{image.width} * image.height, 0);
-      ConvertIndexed(image, settings.allowed, choice.brightness, converted);
+      ConvertIndexed(image, palette, settings.allowed, choice.brightness, converted);
     } else {
       converted.colours = MatchPicture(source, choice);
     }
@@ -216,7 +218,7 @@ ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, con
     converted.colours = MatchPicture(source, choice);
   }
   const bool byEntry = !image.indices.empty() && glow.empty() && settings.dither == DitherMethod::None;
-  converted.figures = MeasureConversion(image, converted.colours, glow, settings.seeThrough, byEntry);
+  converted.figures = MeasureConversion(image, converted.colours, glow, palette, settings.seeThrough, byEntry);
   converted.figures.brightness = choice.brightness;
   if (settings.mipLevels) ConvertMipLevels(image, glow, choice, converted);
   return converted;

@@ -39,10 +39,10 @@ struct ConversionFigures {
   // The mean over the pixels that are not see-through of (|db| + |dg| + |dr|) / 3,
   // colour as read vs game colour.
   double meanError = 0;
-  uint64_t fullbrightPixels = 0;  // pixels in game rows 14 and 15 (224..255), see-through ones aside
+  uint64_t fullbrightPixels = 0;  // pixels in the palette's fullbright colours (224..255 of the game's), see-through ones aside
   uint64_t shirtPantsPixels = 0;  // pixels in game rows 1 and 6 (16..31, 96..111)
   uint64_t seeThroughPixels = 0;  // pixels that became the see-through 255
-  uint64_t glowPixels = 0;        // pixels the glow mask lets use rows 14 and 15
+  uint64_t glowPixels = 0;        // pixels the glow mask lets use the fullbright colours
   int brightness = 0;             // the brightness the picture was converted with
   // The same leak counts for the smaller levels 1..3, when they were made.
   std::array<uint64_t, kSmallerLevels> mipFullbrightPixels{};
@@ -61,8 +61,9 @@ struct ConvertedPicture {
 // The game colours allowed by the rows: 1 for the 16 colours of every row set.
 ColourFlags AllowedByRows(const RowFlags& rows);
 
-// The picture converted with the settings; glow is empty or one byte a pixel
-// (not 0: the pixel may also use rows 14 and 15).
+// The picture converted to the palette's colours with the settings; glow is
+// empty or one byte a pixel (not 0: the pixel may also use the palette's
+// fullbright colours, rows 14 and 15 of the game's).
 //
 // With the editor's settings every pixel's colour is shifted by the
 // brightness and matched to the nearest allowed game colour by the sum of
@@ -73,9 +74,10 @@ ColourFlags AllowedByRows(const RowFlags& rows);
 // pure core converts it (core/picture_match.h, core/dither.h), in the
 // chosen metric. With seeThrough, the picture's alpha is changed first: the
 // key colour of a picture without alpha, and index 255 of a picture stored
-// in the game palette (the game's own see-through mark), become alpha 0.
+// in the palette (the game's own see-through mark), become alpha 0.
 //
 // The smaller mip levels are averaged from the picture (quake/mip_levels.h)
 // and matched with the same rows, metric, brightness and rules, without
 // dithering.
-ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, const ConversionSettings& settings);
+ConvertedPicture ConvertPicture(Image& image, std::span<const uint8_t> glow, const TargetPalette& palette,
+                                const ConversionSettings& settings);

@@ -8,6 +8,7 @@
 #include "convert/memory_reuse.h"
 #include "convert/options.h"
 #include "convert/reporter.h"
+#include "convert/run_palette.h"
 
 int main(int argc, char** argv) {
   // A closed pipe is a write error and a file-size limit a full disk, not an end.
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     case CommandLineAction::UsageError: return ReportUsageError(parsed.problem);
     case CommandLineAction::Convert:
       break;
+  }
+  if (parsed.options.format == OutputFormat::ColourMap || parsed.options.format == OutputFormat::PaletteFile) {
+    return RunPaletteOutput(parsed.options);
   }
   KeepFreedMemoryForReuse();
   return RunBatch(parsed.options);

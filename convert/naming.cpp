@@ -22,7 +22,10 @@ std::string_view ExtensionOf(OutputFormat format) {
     case OutputFormat::Png: return ".png";
     case OutputFormat::Lmp: return ".lmp";
     case OutputFormat::Wad: return ".wad";
-    case OutputFormat::Bmp: break;
+    case OutputFormat::Bmp:
+    case OutputFormat::ColourMap:  // one file of the name -o gives
+    case OutputFormat::PaletteFile:
+      break;
   }
   return ".bmp";
 }

@@ -10,6 +10,7 @@
 
 #include "core/ascii_case.h"
 #include "core/paths.h"
+#include "quake/palette_file.h"
 
 #ifndef HUESMITH_VERSION
 #define HUESMITH_VERSION "unknown"
@@ -18,8 +19,8 @@
 namespace {
 
 enum class OptionId {
-  Output, Format, Preset, Rows, Brightness, AutoBrightness, Metric, Dither, Transparent, KeyColour, KeepExact, Glow,
-  SameName, Force, Report, Preview, Quiet, Jobs, Help, Version
+  Output, Format, Preset, Rows, Palette, Fullbrights, Brightness, AutoBrightness, Metric, Dither, Transparent,
+  KeyColour, KeepExact, Glow, SameName, Force, Report, Preview, ColourMap, Quiet, Jobs, Help, Version
 };
 
 struct OptionSpec {
@@ -30,17 +31,22 @@ struct OptionSpec {
   std::string_view help;       // one or more lines of the help text
 };
 
-constexpr std::array<OptionSpec, 20> kOptions = {{
+constexpr std::array<OptionSpec, 23> kOptions = {{
     {OptionId::Output, "-o", "--output", "DIR",
      "write into DIR (default: the current folder); DIR is\n"
      "made when missing, its parent must exist; with\n"
-     "--format wad the WAD file to write, FILE.wad"},
-    {OptionId::Format, "", "--format", "bmp|png|wad|lmp",
+     "--format wad, colormap or palette the one file to\n"
+     "write"},
+    {OptionId::Format, "", "--format", "bmp|png|lmp|wad|colormap|palette",
      "bmp: the editor's 8-bit BMP (default); png: an\n"
-     "indexed PNG with the game palette; lmp: the game's\n"
+     "indexed PNG, each with the palette; lmp: the game's\n"
      "picture lump (width, height, pixels); wad: one WAD2\n"
      "file of mip textures (-o FILE.wad), each named after\n"
-     "its picture, sides multiples of 16"},
+     "its picture, sides multiples of 16; colormap: the\n"
+     "game's colour map of the palette (-o FILE, 64 light\n"
+     "levels of 256 colours, 16384 bytes); palette: the\n"
+     "palette itself (-o FILE.lmp, .gpl, .pal or .act);\n"
+     "these two take no picture"},
     {OptionId::Preset, "", "--preset", "NAME",
      "the rows the match may use, as the editor's presets:\n"
      "texture (F5: rows 0-13, the default), skin (F6: as\n"
@@ -50,6 +56,18 @@ constexpr std::array<OptionSpec, 20> kOptions = {{
     {OptionId::Rows, "", "--rows", "LIST",
      "the rows the match may use (0 to 15), e.g. 0-13 or\n"
      "0,2-5,9; the last of --preset and --rows counts"},
+    {OptionId::Palette, "", "--palette", "FILE",
+     "match against the palette in FILE instead of the\n"
+     "game's (a mod's, another game's of the engine):\n"
+     "palette.lmp (768 bytes), a JASC .pal, a GIMP .gpl,\n"
+     "an .act (768 or 772 bytes), or an 8-bit picture\n"
+     "whose colour table of 256 colours is taken; the BMP\n"
+     "and PNG files carry it"},
+    {OptionId::Fullbrights, "", "--fullbrights", "N",
+     "the last N colours of the palette are fullbright (0\n"
+     "to 256; default 32, the rows 14 and 15): the colour\n"
+     "map keeps them, the report and the preview count\n"
+     "them, a --glow mask lets them"},
     {OptionId::Brightness, "", "--brightness", "N",
      "shift every colour by N percent before matching, as\n"
      "the editor's arrow keys do (-995 to 995, default 0)"},
@@ -88,8 +106,8 @@ constexpr std::array<OptionSpec, 20> kOptions = {{
      "name.lmp) instead of the editor's versions; an\n"
      "existing file is refused"},
     {OptionId::Force, "", "--force", "",
-     "with --same-name or --format wad: replace an\n"
-     "existing file"},
+     "with --same-name or --format wad, colormap or\n"
+     "palette: replace an existing file"},
     {OptionId::Report, "", "--report", "FILE",
      "also write the report as JSON into FILE (replaced\n"
      "when it exists)"},
@@ -98,7 +116,12 @@ constexpr std::array<OptionSpec, 20> kOptions = {{
      "(made when missing): a PNG named as the outputs are\n"
      "named, showing the source, the conversion, its error,\n"
      "its fullbright and shirt/pants pixels and the game's\n"
-     "light at full, 3/4, 1/2 and 1/4"},
+     "light at full, 3/4, 1/2 and 1/4 (the colour map's\n"
+     "levels 31, 39, 47 and 55)"},
+    {OptionId::ColourMap, "", "--colormap", "FILE",
+     "with --preview: the game's light drawn through the\n"
+     "colour map in FILE (16384 or 16385 bytes) instead of\n"
+     "the one made from the palette"},
     {OptionId::Quiet, "-q", "--quiet", "", "print nothing but errors"},
     {OptionId::Jobs, "-j", "--jobs", "N",
      "convert N pictures side by side (default: one per\n"
@@ -190,9 +213,13 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
         options.format = OutputFormat::Wad;
       } else if (value == "lmp") {
         options.format = OutputFormat::Lmp;
+      } else if (value == "colormap") {
+        options.format = OutputFormat::ColourMap;
+      } else if (value == "palette") {
+        options.format = OutputFormat::PaletteFile;
       } else {
-        return "--format takes bmp or png for pictures, wad or lmp for the game's files, not '" + std::string(value) +
-               "'";
+        return "--format takes bmp or png for pictures, wad or lmp for the game's files, colormap or palette for "
+               "the palette's, not '" + std::string(value) + "'";
       }
       return "";
     case OptionId::Preset:
@@ -210,6 +237,15 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
       const std::string problem = ParseRowList(value, options.rows);
       return problem.empty() ? "" : "--rows " + std::string(value) + ": " + problem;
     }
+    case OptionId::Palette:
+      if (value.empty()) return "--palette needs a palette file";
+      options.paletteFile = value;
+      return "";
+    case OptionId::Fullbrights:
+      if (!ParseNumber(value, 0, 256, options.fullbrights)) {
+        return "--fullbrights takes a number of colours from 0 to 256, not '" + std::string(value) + "'";
+      }
+      return "";
     case OptionId::Brightness:
       if (!ParseNumber(value, -995, 995, options.brightness)) {
         return "--brightness takes a whole number from -995 to 995, not '" + std::string(value) + "'";
@@ -254,6 +290,10 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
       if (value.empty()) return "--preview needs a folder";
       options.previewFolder = value;
       return "";
+    case OptionId::ColourMap:
+      if (value.empty()) return "--colormap needs a colour map file";
+      options.colourMapFile = value;
+      return "";
     case OptionId::Quiet: options.quiet = true; return "";
     case OptionId::Jobs:
       if (!ParseNumber(value, 1, 1024, options.jobs)) {
@@ -268,14 +308,37 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
   return "";
 }
 
-// With --format wad, -o names the WAD file: its folder and name go apart.
-std::string SplitWadPath(ConvertOptions& options) {
+// With --format wad, colormap or palette, -o names the one file: its folder
+// and name go apart. "" or the problem.
+std::string SplitOutputFile(ConvertOptions& options) {
   const std::string path = options.outputFolder;
   std::string name(NameOf(path));
-  const std::string extension = LowerCase(name.size() > 4 ? name.substr(name.size() - 4) : "");
-  if (extension != ".wad") return "--format wad writes one file: -o FILE.wad, not '" + path + "'";
-  options.wadName = std::move(name);
+  if (options.format == OutputFormat::Wad) {
+    const std::string extension = LowerCase(name.size() > 4 ? name.substr(name.size() - 4) : "");
+    if (extension != ".wad") return "--format wad writes one file: -o FILE.wad, not '" + path + "'";
+  } else if (options.format == OutputFormat::PaletteFile) {
+    PaletteFileKind kind;
+    if (!PaletteFileKindOf(name, kind)) {
+      return "--format palette writes one file: -o FILE.lmp, FILE.gpl, FILE.pal or FILE.act, not '" + path + "'";
+    }
+  } else if (name.empty() || name == "." || name == "..") {
+    return "--format colormap writes one file: -o FILE (colormap.lmp), not '" + path + "'";
+  }
+  options.outputFile = std::move(name);
   options.outputFolder = FolderOf(path);
+  return "";
+}
+
+// --format colormap and palette write what the palette makes, and read no
+// picture: "" or the problem with what else the command line asks for.
+std::string CheckPaletteOutput(const ConvertOptions& options, const OptionsSeen& seen) {
+  const std::string format = options.format == OutputFormat::ColourMap ? "--format colormap" : "--format palette";
+  if (!options.inputs.empty()) return format + " writes one file from the palette and takes no picture or folder";
+  if (!seen.output) return format + " writes one file: name it with -o FILE";
+  if (options.sameName || !options.previewFolder.empty() || !options.reportPath.empty()) {
+    return format + " writes one file and no pictures: --same-name, --preview and --report go with pictures";
+  }
+  if (!options.colourMapFile.empty()) return format + " takes no --colormap: it writes from the palette";
   return "";
 }
 
@@ -336,14 +399,25 @@ ParsedCommandLine ParseConvertCommandLine(std::span<const std::string> words) {
   }
   if (parsed.action != CommandLineAction::Convert) return parsed;
   ConvertOptions& options = parsed.options;
+  if (options.format == OutputFormat::ColourMap || options.format == OutputFormat::PaletteFile) {
+    std::string problem = CheckPaletteOutput(options, seen);
+    if (problem.empty()) problem = SplitOutputFile(options);
+    if (!problem.empty()) return UsageError(problem);
+    return parsed;
+  }
   if (options.inputs.empty()) return UsageError("no picture or folder to convert");
+  if (!options.colourMapFile.empty() && options.previewFolder.empty()) {
+    return UsageError("--colormap gives the light the preview sheets show: it goes with --preview");
+  }
   if (options.format == OutputFormat::Wad) {
     if (!seen.output) return UsageError("--format wad writes one file: name it with -o FILE.wad");
     if (options.sameName) return UsageError("--same-name names picture files, and --format wad writes one file");
-    const std::string problem = SplitWadPath(options);
+    const std::string problem = SplitOutputFile(options);
     if (!problem.empty()) return UsageError(problem);
   } else if (options.force && !options.sameName) {
-    return UsageError("--force goes with --same-name or --format wad: the editor's versions never replace a file");
+    return UsageError(
+        "--force goes with --same-name or --format wad, colormap or palette: the editor's versions never replace a "
+        "file");
   }
   if (options.autoBrightness && seen.brightness) {
     return UsageError("--auto-brightness chooses the brightness: leave out --brightness");
@@ -406,8 +480,9 @@ std::string ConvertHelpText() {
       "nearest game colour of the allowed rows by the sum of its blue, green\n"
       "and red differences (the lowest game colour among equally near ones).\n"
       "The options below choose another distance, dithering, see-through\n"
-      "pixels, kept colours, glowing parts, the brightness, and the game's own\n"
-      "files: picture lumps and WAD2 files of mip textures.\n"
+      "pixels, kept colours, glowing parts, the brightness, another palette of\n"
+      "the engine's family (a mod's), and the game's own files: picture lumps,\n"
+      "WAD2 files of mip textures, the colour map and the palette.\n"
       "INPUT is a picture (BMP, PNG, TGA or JPEG, told apart by content) or a\n"
       "folder, which stands for the pictures directly in it, in byte order of\n"
       "their names (files that are no picture and hidden files are passed over).\n"
@@ -449,18 +524,19 @@ std::string ConvertHelpText() {
       "  INPUT  -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F\n"
       "  shirt/pants S  [preview SHEET]\n"
       "(all on one line), and the same as JSON with --report. Options not at\n"
-      "their defaults add their fields: lump NAME (in a WAD), brightness N\n"
-      "(auto), metric, dither, keep-exact, see-through P (pixels that became\n"
-      "255), glow G (MASK) (pixels the mask lets glow), and for a WAD's\n"
-      "smaller mip levels 1, 2 and 3 mips fullbright a/b/c and mips\n"
-      "shirt/pants a/b/c.\n"
+      "their defaults add their fields: lump NAME (in a WAD), palette FILE,\n"
+      "fullbrights N, brightness N (auto), metric, dither, keep-exact,\n"
+      "see-through P (pixels that became 255), glow G (MASK) (pixels the mask\n"
+      "lets glow), and for a WAD's smaller mip levels 1, 2 and 3 mips\n"
+      "fullbright a/b/c and mips shirt/pants a/b/c.\n"
       "error: the mean over all pixels (see-through ones aside) of the editor's\n"
       "  distance between the pixel's colour as read (before the brightness\n"
       "  shift) and the game colour it became, whatever the metric:\n"
       "  (|blue difference| + |green difference| + |red difference|) / 3,\n"
       "  0 to 255, with 3 decimals.\n"
-      "fullbright: pixels that became a colour of the fullbright rows 14 and 15\n"
-      "  (game colours 224 to 255), which glow in the game.\n"
+      "fullbright: pixels that became a fullbright colour of the palette (the\n"
+      "  rows 14 and 15, game colours 224 to 255, unless --fullbrights says\n"
+      "  otherwise), which glow in the game.\n"
       "shirt/pants: pixels that became a colour of the shirt row 1 or the pants\n"
       "  row 6 (game colours 16 to 31 and 96 to 111), which the game recolours on\n"
       "  player skins.\n"
@@ -470,9 +546,10 @@ std::string ConvertHelpText() {
       "Exit status: 0 when every input converted; 1 when any was refused or\n"
       "failed (one line 'INPUT: reason' each on standard error; the others are\n"
       "still converted; a WAD file is then not written at all); 2 for a usage\n"
-      "error, an output or preview folder that cannot be used, a --glow mask\n"
-      "that cannot be read or a WAD file that exists without --force, before\n"
-      "any picture is read.\n";
+      "error, an output or preview folder that cannot be used, a --glow mask,\n"
+      "--palette or --colormap file that cannot be read or a WAD, colour map\n"
+      "or palette file that exists without --force, before any picture is\n"
+      "read.\n";
   return text;
 }
 

@@ -11,15 +11,20 @@
 #include "core/game_palette.h"
 
 // bmp and png: one picture file each; lmp: the game's picture lump, one file
-// each; wad: one WAD2 file of mip textures for all the pictures.
-enum class OutputFormat { Bmp, Png, Wad, Lmp };
+// each; wad: one WAD2 file of mip textures for all the pictures; colormap:
+// the colour map of the palette, and palette: the palette itself, one file
+// and no picture.
+enum class OutputFormat { Bmp, Png, Wad, Lmp, ColourMap, PaletteFile };
 
 struct ConvertOptions {
   std::vector<std::string> inputs;     // files and folders, in the order given
-  std::string outputFolder = ".";      // wad: the folder of the WAD file
-  std::string wadName;                 // wad: the WAD file's name in outputFolder
+  std::string outputFolder = ".";      // wad, colormap, palette: the folder of the one file
+  std::string outputFile;              // wad, colormap, palette: the one file's name in outputFolder
   OutputFormat format = OutputFormat::Bmp;
   RowFlags rows = kPresetRows[2];      // the texture preset, as the editor starts
+  std::string paletteFile;             // the palette to match against; "": the game palette
+  int fullbrights = kGameFullbrights;  // the colours at the top of the palette that are fullbright
+  std::string colourMapFile;           // the preview's light read from this colour map; "": made from the palette
   int brightness = 0;                  // percent, -995..995
   bool autoBrightness = false;         // each picture's brightness chosen by its error
   ColourMetric metric = ColourMetric::Sum;  // the editor's
@@ -30,7 +35,7 @@ struct ConvertOptions {
   bool keepExact = false;              // exact game colours keep their index
   std::string glowMask;                // one mask for every picture; "": NAME_glow.* beside each
   bool sameName = false;               // name.bmp after the input, not the editor's versions
-  bool force = false;                  // with sameName or wad: replace an existing file
+  bool force = false;                  // with sameName, wad, colormap or palette: replace an existing file
   bool quiet = false;                  // errors only
   std::string reportPath;              // "" for none
   std::string previewFolder;           // where the preview sheets go; "" for none

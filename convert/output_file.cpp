@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <new>
 
+#include "core/colour_metric.h"
 #include "core/picture.h"
 #include "core/saved_file.h"
 #include "image/png_encoder.h"
@@ -15,7 +16,7 @@ namespace {
 
 // The saved-file layout reads a picture record, whose store has a row 0 and
 // a column 0; the game colours go in as its pixels, through the identity.
-std::vector<uint8_t> BmpOf(const ConvertedPicture& converted) {
+std::vector<uint8_t> BmpOf(const ConvertedPicture& converted, const TargetPalette& palette) {
   Picture picture{};
   picture.width = converted.width;
   picture.height = converted.height;
@@ -27,27 +28,28 @@ std::vector<uint8_t> BmpOf(const ConvertedPicture& converted) {
   }
   PaletteMap identity;
   for (std::size_t g = 0; g < 256; ++g) identity[g] = static_cast<int16_t>(g);
-  return SavedFileBytes(picture, identity);
+  return BmpFileBytes(picture, palette.colours, identity);
 }
 
 }  // namespace
 
-std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, std::vector<uint8_t>& bytes) {
+std::string EncodeOutput(const ConvertedPicture& picture, OutputFormat format, const TargetPalette& palette,
+                         std::vector<uint8_t>& bytes) {
   try {
     if (format == OutputFormat::Bmp) {
-      bytes = BmpOf(picture);
+      bytes = BmpOf(picture, palette);
       return "";
     }
     if (format == OutputFormat::Lmp) {
       bytes = PictureLump(picture.width, picture.height, picture.colours);
       return "";
     }
-    std::array<std::array<uint8_t, 3>, 256> palette;
+    std::array<std::array<uint8_t, 3>, 256> colours;
     for (std::size_t g = 0; g < 256; ++g) {
-      palette[g] = {static_cast<uint8_t>(kGamePalette[g][kRed]), static_cast<uint8_t>(kGamePalette[g][kGreen]),
-                    static_cast<uint8_t>(kGamePalette[g][kBlue])};
+      const uint32_t rgb = palette.rgb[g];
+      colours[g] = {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};
     }
-    return EncodeIndexedPng(picture.width, picture.height, picture.colours, palette, bytes);
+    return EncodeIndexedPng(picture.width, picture.height, picture.colours, colours, bytes);
   } catch (const std::bad_alloc&) {
     bytes.clear();
     return "not enough memory for the output file";

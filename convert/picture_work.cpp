@@ -86,10 +86,11 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
     std::span<const uint8_t> glow;
     const std::string glowProblem = GlowOf(plan, input, decoded.image, ownMask, glow);
     if (!glowProblem.empty()) return Refuse(picture, glowProblem);
-    ConvertedPicture converted = ConvertPicture(decoded.image, glow, settings);
+    ConvertedPicture converted = ConvertPicture(decoded.image, glow, plan.palette, settings);
     if (plan.previewFd >= 0) {
       const int seeThrough = settings.seeThrough ? kSeeThroughIndex : -1;
-      const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, bytes, seeThrough);
+      const std::string previewProblem = EncodePreviewSheet(decoded.image, converted, settings.metric, plan.palette, plan.light,
+                                                             bytes, seeThrough);
       if (!previewProblem.empty()) return Refuse(picture, "preview: " + previewProblem);
       const std::string writeProblem = StartOutputFile(plan.previewFd, bytes, picture.previewFile);
       if (!writeProblem.empty()) return Refuse(picture, "could not write a preview into " + plan.previewFolder + ": " + writeProblem);
@@ -101,6 +102,8 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
     report.rows = plan.options->rows;
     report.brightness = converted.figures.brightness;
     report.settings = settings;
+    report.palette = plan.options->paletteFile;
+    report.fullbrights = plan.palette.fullbrights;
     if (!glow.empty()) report.glowMask = plan.sharedMaskGiven ? plan.options->glowMask : input.glowMask;
     report.figures = converted.figures;
     if (plan.wad) {
@@ -113,7 +116,7 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
       picture.kind = OutcomeKind::Ready;
       return;
     }
-    const std::string encodeProblem = EncodeOutput(converted, plan.options->format, bytes);
+    const std::string encodeProblem = EncodeOutput(converted, plan.options->format, plan.palette, bytes);
     if (!encodeProblem.empty()) return Refuse(picture, encodeProblem);
     report.converted = true;
     const std::string writeProblem = StartOutputFile(plan.outputFd, bytes, picture.file);

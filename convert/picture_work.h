@@ -11,6 +11,7 @@
 #include "convert/inputs.h"
 #include "convert/options.h"
 #include "convert/report.h"
+#include "core/light_table.h"
 #include "files/whole_file.h"
 #include "quake/mip_texture.h"
 
@@ -34,6 +35,7 @@ std::string ReadGlowMask(const std::string& path, GlowMask& mask);
 // What every picture of a run is made with, fixed before the threads start.
 struct PictureWorkPlan {
   const ConvertOptions* options = nullptr;
+  TargetPalette palette = kGameTargetPalette;  // the game colours: the game's palette or a mod's
   ConversionSettings settings;
   bool wad = false;              // one WAD file of every picture: each becomes a mip texture
   bool sharedMaskGiven = false;  // --glow: one mask for every picture
@@ -41,6 +43,7 @@ struct PictureWorkPlan {
   int outputFd = -1;             // the output folder
   int previewFd = -1;            // with --preview: the sheets' folder, as given in previewFolder
   std::string previewFolder;
+  LightTable light;              // with --preview: the game's light the sheets show
 };
 
 // A picture on its way: what became of it, and its files without a name.

@@ -89,19 +89,18 @@ void DrawText(const Canvas& canvas, uint32_t x, uint32_t y, std::string_view tex
 
 uint32_t TextWidth(std::string_view text) { return static_cast<uint32_t>(text.size()) * 8; }
 
-Rgb GameColour(int g) {
-  const Colour& entry = kGamePalette[static_cast<std::size_t>(g)];
-  return {static_cast<uint8_t>(entry[kRed]), static_cast<uint8_t>(entry[kGreen]), static_cast<uint8_t>(entry[kBlue])};
+Rgb GameColour(const TargetPalette& palette, int g) {
+  const uint32_t rgb = palette.rgb[static_cast<std::size_t>(g)];
+  return {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};
 }
 
-bool IsFullbright(int g) { return g >= 224; }
 bool IsShirtOrPants(int g) { return g / 16 == 1 || g / 16 == 6; }
 
 // What a leak panel pixel shows: 2 a fullbright, 1 shirt or pants, 0 neither.
-int LeakClass(int g) { return IsFullbright(g) ? 2 : IsShirtOrPants(g) ? 1 : 0; }
+int LeakClass(const TargetPalette& palette, int g) { return IsFullbright(palette, g) ? 2 : IsShirtOrPants(g) ? 1 : 0; }
 
-Rgb LeakGrey(int g) {
-  const Rgb colour = GameColour(g);
+Rgb LeakGrey(const TargetPalette& palette, int g) {
+  const Rgb colour = GameColour(palette, g);
   const auto luma = static_cast<uint8_t>((299 * colour[0] + 587 * colour[1] + 114 * colour[2] + 500) / 1000);
   return {luma, luma, luma};
 }
@@ -163,6 +162,7 @@ double ErrorInUnits(ColourMetric metric, double error) {
 struct Drawing {
   const Image* source = nullptr;
   const ConvertedPicture* converted = nullptr;
+  const TargetPalette* palette = nullptr;
   int seeThrough = -1;
   SheetLayout layout;
   Canvas canvas;
@@ -236,7 +236,7 @@ double DrawErrorPanel(const Drawing& drawing, ColourMetric metric) {
   const Image& source = *drawing.source;
   const ConvertedPicture& converted = *drawing.converted;
   std::array<MetricPoint, 256> gamePoints;
-  for (int g = 0; g < 256; ++g) gamePoints[static_cast<std::size_t>(g)] = PointOf(metric, GameRgb(g));
+  for (std::size_t g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, drawing.palette->rgb[g]);
   const auto measured = [&](std::size_t pixel, int g) {
     return static_cast<float>(ErrorInUnits(metric, ColourError(metric, PointOf(metric, SourceRgb(source, pixel)),
                                                                 gamePoints[static_cast<std::size_t>(g)])));
@@ -287,10 +287,10 @@ void DrawLeakPanel(const Drawing& drawing) {
   // A see-through pixel is no leak: the game does not draw it.
   const std::vector<uint8_t> worst = WorstOfBlocks<uint8_t>(drawing, [&](std::size_t pixel) {
     const int g = converted.colours[pixel];
-    return static_cast<uint8_t>(g == seeThrough ? 0 : LeakClass(g));
+    return static_cast<uint8_t>(g == seeThrough ? 0 : LeakClass(*drawing.palette, g));
   });
   std::array<Rgb, 256> greys;
-  for (int g = 0; g < 256; ++g) greys[static_cast<std::size_t>(g)] = LeakGrey(g);
+  for (int g = 0; g < 256; ++g) greys[static_cast<std::size_t>(g)] = LeakGrey(*drawing.palette, g);
   const uint8_t* colours = converted.colours.data();
   FillPanel(drawing, kLeakPanel, [&](std::size_t pixel, std::size_t cell, uint32_t x, uint32_t y) {
     const uint8_t leak = worst[cell];
@@ -317,14 +317,17 @@ void DrawLeakPanel(const Drawing& drawing) {
   }
 }
 
-// The game's light at each level the sheet shows, made once.
-const std::array<LightMap, kLightQuarters.size()>& LightMaps() {
-  static const std::array<LightMap, kLightQuarters.size()> maps = [] {
-    std::array<LightMap, kLightQuarters.size()> made;
-    for (std::size_t level = 0; level < made.size(); ++level) made[level] = LightMapAt(kLightQuarters[level]);
-    return made;
-  }();
-  return maps;
+// "game light: level 47, 1/2": the level, and the share of full light it
+// draws, (63 - level) / 32, where it is a whole quarter.
+std::string LightCaption(int level) {
+  std::string caption = "game light: level " + std::to_string(level);
+  switch (kLightLevels - 1 - level) {
+    case 32: return caption + ", full";
+    case 24: return caption + ", 3/4";
+    case 16: return caption + ", 1/2";
+    case 8: return caption + ", 1/4";
+    default: return caption;
+  }
 }
 
 }  // namespace
@@ -377,17 +380,19 @@ std::array<uint8_t, 3> HeatColour(double fraction) {
   return table[static_cast<std::size_t>(std::clamp(fraction, 0.0, 1.0) * kHeatSteps + 0.5)];
 }
 
-double PixelError(ColourMetric metric, uint32_t sourceRgb, int game) {
-  return ErrorInUnits(metric, ColourError(metric, PointOf(metric, sourceRgb), PointOf(metric, GameRgb(game))));
+double PixelError(ColourMetric metric, const TargetPalette& palette, uint32_t sourceRgb, int game) {
+  return ErrorInUnits(metric, ColourError(metric, PointOf(metric, sourceRgb),
+                                          PointOf(metric, palette.rgb[static_cast<std::size_t>(game)])));
 }
 
 PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& converted, ColourMetric metric,
-                              int seeThrough) {
+                              const TargetPalette& palette, const LightTable& light, int seeThrough) {
   assert(source.width == converted.width && source.height == converted.height);
   PreviewSheet sheet;
   Drawing drawing;
   drawing.source = &source;
   drawing.converted = &converted;
+  drawing.palette = &palette;
   drawing.seeThrough = seeThrough;
   drawing.layout = sheet.layout = LayoutSheet(converted.width, converted.height);
   sheet.rgb.resize(std::size_t{sheet.layout.width} * sheet.layout.height * 3);
@@ -402,7 +407,7 @@ PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& conve
   }
 
   std::array<Rgb, 256> game;
-  for (int g = 0; g < 256; ++g) game[static_cast<std::size_t>(g)] = GameColour(g);
+  for (int g = 0; g < 256; ++g) game[static_cast<std::size_t>(g)] = GameColour(palette, g);
   sheet.captions[kSourcePanel] = SizeCaption(sheet.layout, converted.width, converted.height);
   DrawSourcePanel(drawing);
   sheet.captions[kConvertedPanel] = "converted";
@@ -411,14 +416,13 @@ PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& conve
   sheet.errorScaleTop = DrawErrorPanel(drawing, metric);
   sheet.captions[kLeakPanel] = "leaks: fullbright, shirt/pants";
   DrawLeakPanel(drawing);
-  for (std::size_t level = 0; level < kLightQuarters.size(); ++level) {
-    const int quarters = kLightQuarters[level];
-    const LightMap& map = LightMaps()[level];
+  for (std::size_t shown = 0; shown < kPreviewLightLevels.size(); ++shown) {
+    const int level = kPreviewLightLevels[shown];
+    const std::span<const uint8_t, 256> drawn = LightLevel(light, level);
     std::array<Rgb, 256> lit;
-    for (std::size_t g = 0; g < 256; ++g) lit[g] = game[map[g]];
-    const auto panel = static_cast<PreviewPanel>(kLightFullPanel + level);
-    constexpr std::array<const char*, 5> kFractions = {"", "1/4", "1/2", "3/4", "full"};
-    sheet.captions[panel] = std::string("game light: ") + kFractions[static_cast<std::size_t>(quarters)];
+    for (std::size_t g = 0; g < 256; ++g) lit[g] = game[drawn[g]];
+    const auto panel = static_cast<PreviewPanel>(kLightFullPanel + shown);
+    sheet.captions[panel] = LightCaption(level);
     DrawIndexedPanel(drawing, panel, lit);
   }
   for (std::size_t panel = 0; panel < kPanelCount; ++panel) {
@@ -429,9 +433,10 @@ PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& conve
 }
 
 std::string EncodePreviewSheet(const Image& source, const ConvertedPicture& converted, ColourMetric metric,
-                               std::vector<uint8_t>& png, int seeThrough) {
+                               const TargetPalette& palette, const LightTable& light, std::vector<uint8_t>& png,
+                               int seeThrough) {
   try {
-    const PreviewSheet sheet = DrawPreviewSheet(source, converted, metric, seeThrough);
+    const PreviewSheet sheet = DrawPreviewSheet(source, converted, metric, palette, light, seeThrough);
     return EncodeRgbPng(sheet.layout.width, sheet.layout.height, sheet.rgb, png, PngCompression::Fast);
   } catch (const std::bad_alloc&) {
     png.clear();

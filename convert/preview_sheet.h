@@ -1,8 +1,8 @@
 // The preview sheet of a converted picture: one RGB picture that shows the
 // source, the conversion, its error as a heat map with its scale, the pixels
 // the game treats specially (fullbright, shirt and pants), and the
-// conversion as the game draws it at four light levels, each panel under a
-// one-line caption in the program's own 8x8 font. Pure.
+// conversion as the game draws it at four levels of its colour map, each
+// panel under a one-line caption in the program's own 8x8 font. Pure.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 
 #include "convert/conversion.h"
 #include "core/colour_metric.h"
+#include "core/light_table.h"
 #include "image/image.h"
 
 // The panels, in the order of the grid: four across, two down.
@@ -20,7 +21,7 @@ enum PreviewPanel {
   kConvertedPanel,
   kErrorPanel,
   kLeakPanel,
-  kLightFullPanel,  // then 3/4, 1/2 and 1/4 of full light, as kLightQuarters
+  kLightFullPanel,  // then 3/4, 1/2 and 1/4 of full light, as kPreviewLightLevels
   kPanelCount = kLightFullPanel + 4,
 };
 
@@ -68,23 +69,26 @@ struct PreviewSheet {
   double errorScaleTop = 0;              // the error at the top of the heat map's scale
 };
 
-// The sheet of a picture and its conversion. The error is the distance in
-// metric from each pixel's colour as read to its game colour, in the
-// report's units for the sum (its third, 0 to 255), as a distance for RGB (0
-// to 442) and times 100 for OKLab. seeThrough: a game colour the game does
-// not draw (a see-through texture's 255), or -1; those pixels, and source
-// pixels by their alpha, are shown over a checkerboard.
+// The sheet of a picture and its conversion into the palette's colours. The
+// error is the distance in metric from each pixel's colour as read to its
+// game colour, in the report's units for the sum (its third, 0 to 255), as a
+// distance for RGB (0 to 442) and times 100 for OKLab. The light panels
+// draw each pixel's colour through the light table at the levels of
+// kPreviewLightLevels, their captions naming the level. seeThrough: a game
+// colour the game does not draw (a see-through texture's 255), or -1; those
+// pixels, and source pixels by their alpha, are shown over a checkerboard.
 PreviewSheet DrawPreviewSheet(const Image& source, const ConvertedPicture& converted, ColourMetric metric,
-                              int seeThrough = -1);
+                              const TargetPalette& palette, const LightTable& light, int seeThrough = -1);
 
 // The sheet as a PNG file, made quickly (it is looked at, not kept as art):
 // "" and the bytes, or the reason it could not be made.
 std::string EncodePreviewSheet(const Image& source, const ConvertedPicture& converted, ColourMetric metric,
-                               std::vector<uint8_t>& png, int seeThrough = -1);
+                               const TargetPalette& palette, const LightTable& light, std::vector<uint8_t>& png,
+                               int seeThrough = -1);
 
 // The heat map's colour of an error at fraction 0..1 of the scale: black,
 // purple, red, orange, pale yellow, in kHeatSteps even steps (the nearest).
 constexpr std::size_t kHeatSteps = 1024;
 std::array<uint8_t, 3> HeatColour(double fraction);
 // The error of one pixel as the sheet measures it.
-double PixelError(ColourMetric metric, uint32_t sourceRgb, int game);
+double PixelError(ColourMetric metric, const TargetPalette& palette, uint32_t sourceRgb, int game);

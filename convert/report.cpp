@@ -125,6 +125,8 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
     glowText += ')';
   }
   const bool mips = settings.mipLevels;
+  const std::string fullbrights =
+      report.fullbrights != kGameFullbrights ? std::to_string(report.fullbrights) : std::string();
   const std::string metric(MetricName(settings.metric));
   const std::string dither(DitherName(settings.dither));
   return {
@@ -134,6 +136,8 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
       {"width", "", "", width},
       {"height", "", "", height},
       {"size", "", width + "x" + height, ""},
+      {"palette", "palette", report.palette, report.palette.empty() ? "" : JsonString(report.palette)},
+      {"fullbrights", "fullbrights", fullbrights, fullbrights},
       {"rows", "rows", FormatRowList(report.rows), RowsJson(report.rows)},
       {"brightness", "brightness", brightnessText, std::to_string(report.brightness)},
       {"autoBrightness", "", "", Flag(settings.autoBrightness)},

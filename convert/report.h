@@ -15,6 +15,8 @@ struct PictureReport {
   uint32_t width = 0;
   uint32_t height = 0;
   RowFlags rows{};
+  std::string palette;  // the palette file matched against; "" for the game palette
+  int fullbrights = kGameFullbrights;  // the palette's fullbright colours
   int brightness = 0;   // the brightness converted with: given, or chosen
   std::string output;   // the path written
   std::string lump;     // in a WAD file: the texture's name; else ""
@@ -40,8 +42,9 @@ std::vector<ReportField> ReportFields(const PictureReport& report);
 // The text line of a converted picture, without its line break:
 // "INPUT -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F  shirt/pants S",
 // with the fields of the options that are not at their defaults in between
-// (lump, auto, metric, dither, keep-exact, see-through, glow) and the mip
-// levels' leak counts at the end. The JSON gives every field.
+// (lump, palette, fullbrights, auto, metric, dither, keep-exact, see-through,
+// glow) and the mip levels' leak counts at the end. The JSON gives every
+// field, the palette and its fullbrights only when not the game's.
 std::string ReportLine(const PictureReport& report);
 
 // The whole batch as JSON: the program, then every picture in input order,

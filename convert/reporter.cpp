@@ -76,10 +76,12 @@ void ReportProgress(Reporter& reporter, std::size_t done) {
   reporter.barOnScreen = true;
 }
 
-void ReportConverted(Reporter& reporter, const PictureReport& report) {
+void ReportConverted(Reporter& reporter, const PictureReport& report) { ReportWritten(reporter, ReportLine(report)); }
+
+void ReportWritten(Reporter& reporter, std::string_view line) {
   EraseBar(reporter);
   if (reporter.quiet) return;
-  std::fputs((ReportLine(report) + "\n").c_str(), stdout);
+  std::fputs((std::string(line) + "\n").c_str(), stdout);
   std::fflush(stdout);
 }
 

@@ -28,6 +28,9 @@ Reporter StartReporter(bool quiet, std::size_t total);
 void ReportProgress(Reporter& reporter, std::size_t done);
 // A picture converted: its report line (ReportLine) on standard output, unless quiet.
 void ReportConverted(Reporter& reporter, const PictureReport& report);
+// A file written that is no picture's (a colour map, a palette): its line on
+// standard output, unless quiet.
+void ReportWritten(Reporter& reporter, std::string_view line);
 // What failed and why: "subject: problem" on standard error.
 void ReportFailure(Reporter& reporter, std::string_view subject, std::string_view problem);
 // What stops or spoils the whole run: "huesmith-convert: problem" on standard error.

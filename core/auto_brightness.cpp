@@ -15,11 +15,11 @@
 namespace {
 
 // The game colours with the shift undone, as real points of the metric.
-std::array<RealPoint, 256> UndoneGameColours(ColourMetric metric, int brightness) {
+std::array<RealPoint, 256> UndoneGameColours(const TargetPalette& palette, ColourMetric metric, int brightness) {
   const double scale = 100.0 / (100 + brightness);
   std::array<RealPoint, 256> undone;
   for (int g = 0; g < 256; ++g) {
-    const uint32_t rgb = GameRgb(g);
+    const uint32_t rgb = palette.rgb[g];
     undone[g] = RealPointOf(metric, {RedOf(rgb) * scale, GreenOf(rgb) * scale, BlueOf(rgb) * scale});
   }
   return undone;
@@ -57,7 +57,7 @@ BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice
   }
   std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
+    candidates[kind] = PrepareCandidates(choice.palette, AllowedFor(choice, kind), choice.metric, path);
   }
 
   BrightnessChoice best;
@@ -65,7 +65,7 @@ BrightnessChoice ChooseBrightness(const SourcePixels& source, const ColourChoice
   std::vector<uint8_t> nearest;
   for (int brightness = kLowestAutoBrightness; brightness <= kHighestAutoBrightness;
        brightness += kAutoBrightnessStep) {
-    const std::array<RealPoint, 256> undone = UndoneGameColours(errorMetric, brightness);
+    const std::array<RealPoint, 256> undone = UndoneGameColours(choice.palette, errorMetric, brightness);
     double total = 0;
     for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
       const KindColours& these = kinds[kind];

@@ -1,6 +1,6 @@
 // The colour match.
 //
-// Every source colour goes to the allowed game colour with the smallest sum
+// Every source colour goes to the allowed palette colour with the smallest sum
 // of component differences, the lowest index among equal sums, and only when
 // that sum is below 765 (core/colour_search.h says why whole sums give the
 // editor's choices).
@@ -44,12 +44,12 @@ void ShiftBatch(const ShiftTable& table, std::span<const Colour> colours, SumPoi
 
 }  // namespace
 
-void MatchColours(std::span<const Colour> colours, const ColourFlags& allowed, int brightness,
-                  std::span<int16_t> matches, EnginePath path) {
+void MatchColours(const TargetPalette& palette, std::span<const Colour> colours, const ColourFlags& allowed,
+                  int brightness, std::span<int16_t> matches, EnginePath path) {
   assert(colours.size() == matches.size());
   const std::size_t count = std::min(colours.size(), matches.size());
   SumCandidates candidates;
-  CollectSumCandidates(allowed, candidates);
+  CollectSumCandidates(palette, allowed, candidates);
   if (candidates.count == 0) return;
   path = ResolvedPath(path);
   const ShiftTable table = MakeShiftTable(brightness);
@@ -67,6 +67,6 @@ PaletteMap MapPalette(const Palette& palette, const RowFlags& rowMarkers, const 
   for (const uint8_t marker : rowMarkers) markedRows += marker;
   if (markedRows == 0 && !combinationMode) return PaletteMap{};
   PaletteMap map = previous;
-  MatchColours(palette, allowed, brightness, map, path);
+  MatchColours(kGameTargetPalette, palette, allowed, brightness, map, path);
   return map;
 }

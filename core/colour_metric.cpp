@@ -79,10 +79,7 @@ std::string_view MetricName(ColourMetric metric) {
   return "";
 }
 
-uint32_t GameRgb(int g) {
-  const Colour& entry = kGamePalette[static_cast<std::size_t>(g)];
-  return PackRgb(static_cast<uint8_t>(entry[kRed]), static_cast<uint8_t>(entry[kGreen]), static_cast<uint8_t>(entry[kBlue]));
-}
+uint32_t GameRgb(int g) { return kGameTargetPalette.rgb[static_cast<std::size_t>(g)]; }
 
 MetricPoint PointOf(ColourMetric metric, uint32_t rgb) {
   if (metric != ColourMetric::Perceptual) return {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};

@@ -27,7 +27,7 @@ constexpr uint8_t RedOf(uint32_t rgb) { return static_cast<uint8_t>(rgb >> 16); 
 constexpr uint8_t GreenOf(uint32_t rgb) { return static_cast<uint8_t>(rgb >> 8); }
 constexpr uint8_t BlueOf(uint32_t rgb) { return static_cast<uint8_t>(rgb); }
 
-// Game colour g as 0xRRGGBB.
+// Colour g of the game palette as 0xRRGGBB.
 uint32_t GameRgb(int g);
 
 // OKLab coordinates are held times this, rounded to whole numbers.

@@ -261,11 +261,11 @@ EnginePath ResolvedPath(EnginePath path) {
 
 namespace {
 
-// Candidate i (from 0) of the blocks is game colour g.
-void PutSumCandidate(std::span<SumBlock> blocks, unsigned i, uint8_t g) {
+// Candidate i (from 0) of the blocks is colour g of the palette.
+void PutSumCandidate(const TargetPalette& palette, std::span<SumBlock> blocks, unsigned i, uint8_t g) {
   SumBlock& block = blocks[i / kSumLanes];
   const unsigned lane = i % kSumLanes;
-  const Colour& colour = kGamePalette[g];
+  const Colour& colour = palette.colours[g];
   block.blue[lane] = static_cast<int16_t>(colour[kBlue] * kSumScale);
   block.green[lane] = static_cast<int16_t>(colour[kGreen] * kSumScale);
   block.red[lane] = static_cast<int16_t>(colour[kRed] * kSumScale);
@@ -288,17 +288,17 @@ int PadSumBlocks(std::span<SumBlock> blocks, unsigned count) {
 
 }  // namespace
 
-int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks) {
+int MakeSumBlocks(const TargetPalette& palette, std::span<const uint8_t> gameColours, std::span<SumBlock> blocks) {
   assert(gameColours.size() <= 256 && blocks.size() >= (gameColours.size() + kSumLanes - 1) / kSumLanes);
   const auto count = static_cast<unsigned>(std::min<std::size_t>(gameColours.size(), 256));
-  for (unsigned i = 0; i < count; ++i) PutSumCandidate(blocks, i, gameColours[i]);
+  for (unsigned i = 0; i < count; ++i) PutSumCandidate(palette, blocks, i, gameColours[i]);
   return PadSumBlocks(blocks, count);
 }
 
-void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates) {
+void CollectSumCandidates(const TargetPalette& palette, const ColourFlags& allowed, SumCandidates& candidates) {
   unsigned count = 0;
   for (int g = 0; g < 256; ++g) {
-    if (allowed[g] != 0) PutSumCandidate(candidates.blocks, count++, static_cast<uint8_t>(g));
+    if (allowed[g] != 0) PutSumCandidate(palette, candidates.blocks, count++, static_cast<uint8_t>(g));
   }
   candidates.count = static_cast<int>(count);
   candidates.blockCount = PadSumBlocks(candidates.blocks, count);

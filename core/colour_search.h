@@ -40,10 +40,10 @@ struct SumBlock {
   std::array<uint8_t, 16> index;
 };
 
-// The listed game colours (at most 256), in the list's order, which wins
-// among equal sums, as (count + 15) / 16 blocks, the last one padded with
-// candidates that never win. Returns the number of blocks.
-int MakeSumBlocks(std::span<const uint8_t> gameColours, std::span<SumBlock> blocks);
+// The listed colours of the palette (at most 256), in the list's order,
+// which wins among equal sums, as (count + 15) / 16 blocks, the last one
+// padded with candidates that never win. Returns the number of blocks.
+int MakeSumBlocks(const TargetPalette& palette, std::span<const uint8_t> gameColours, std::span<SumBlock> blocks);
 
 // A whole list of game colours for the sum search.
 struct SumCandidates {
@@ -52,8 +52,8 @@ struct SumCandidates {
   int blockCount;  // blocks in use
 };
 
-// The game colours whose flag is not 0, ascending.
-void CollectSumCandidates(const ColourFlags& allowed, SumCandidates& candidates);
+// The colours of the palette whose flag is not 0, ascending.
+void CollectSumCandidates(const TargetPalette& palette, const ColourFlags& allowed, SumCandidates& candidates);
 // The blocks in use.
 inline std::span<const SumBlock> BlocksOf(const SumCandidates& candidates) {
   return {candidates.blocks.data(), static_cast<std::size_t>(candidates.blockCount)};

@@ -69,9 +69,9 @@ DitherInputs PrepareInputs(const SourcePixels& source, const ColourChoice& choic
   if (choice.keepExact) inputs.exact = PrepareExactByKind(source, choice);
   ShiftEveryLevel(choice.brightness, inputs.shifted);
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    inputs.candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
+    inputs.candidates[kind] = PrepareCandidates(choice.palette, AllowedFor(choice, kind), choice.metric, path);
   }
-  for (int g = 0; g < 256; ++g) inputs.gamePoints[g] = PointOf(choice.metric, GameRgb(g));
+  for (int g = 0; g < 256; ++g) inputs.gamePoints[g] = PointOf(choice.metric, choice.palette.rgb[g]);
   if (choice.metric == ColourMetric::Perceptual) {
     const std::size_t pixels = static_cast<std::size_t>(source.width) * source.height;
     inputs.perceptualColours = MakeColourTable(pixels < kFirstColourGuess ? pixels : kFirstColourGuess);

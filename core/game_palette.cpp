@@ -66,6 +66,7 @@ constexpr Palette GamePaletteOfStored() {
 }  // namespace
 
 const Palette kGamePalette = GamePaletteOfStored();
+constinit const TargetPalette kGameTargetPalette = MakeTargetPalette(GamePaletteOfStored());
 
 const std::array<RowFlags, 7> kPresetRows = {{
     {},                                                  // not used

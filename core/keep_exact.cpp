@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-ExactColours PrepareExactColours(const ColourFlags& allowed,
+ExactColours PrepareExactColours(const TargetPalette& palette, const ColourFlags& allowed,
                                  std::span<const std::array<uint8_t, 4>> sourcePalette) {
   ExactColours exact;
   for (int g = 0; g < 256; ++g) {
     if (allowed[g] == 0) continue;
-    const uint32_t rgb = GameRgb(g);
+    const uint32_t rgb = palette.rgb[g];
     exact.byColour[exact.allowedCount++] = {rgb, static_cast<uint8_t>(g)};
     if (static_cast<std::size_t>(g) < sourcePalette.size()) {
       const auto& entry = sourcePalette[static_cast<std::size_t>(g)];

@@ -1,6 +1,7 @@
-// The keep-exact rule: a source colour that is exactly an allowed game colour
-// keeps that game colour, and a source stored as indices into the game
-// palette keeps its own indices where they are allowed. Pure.
+// The keep-exact rule: a source colour that is exactly an allowed colour of
+// the palette matched against keeps that colour, and a source stored as
+// indices into that palette keeps its own indices where they are allowed.
+// Pure.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -20,9 +21,10 @@ struct ExactColours {
   int allowedCount = 0;
 };
 
-// The rule for the allowed game colours and the source's palette (red,
-// green, blue, alpha; alpha is not compared; empty for truecolour sources).
-ExactColours PrepareExactColours(const ColourFlags& allowed,
+// The rule for the allowed colours of the palette and the source's palette
+// (red, green, blue, alpha; alpha is not compared; empty for truecolour
+// sources).
+ExactColours PrepareExactColours(const TargetPalette& palette, const ColourFlags& allowed,
                                  std::span<const std::array<uint8_t, 4>> sourcePalette);
 
 // The index a pixel stored as that source index keeps, or -1.

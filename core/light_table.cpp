@@ -1,49 +1,48 @@
-// The light table. The game darkens a colour by scaling its stored
-// components toward black, in the palette's own (gamma-encoded) values, not
-// in linear light: each component c becomes c * quarters / 4, rounded to the
-// nearest whole value (halves up). The darkened colour is then drawn as the
-// nearest game colour of rows 0 to 13 by squared RGB distance, the lowest
-// colour among equally near ones: the game never darkens into the fullbright
-// rows 14 and 15, and draws those at full brightness whatever the light, which
-// is why a stray fullbright pixel glows in a dark corridor.
+// The colour map.
 //
-// At full light every colour of rows 0 to 13 is its own nearest colour, or an
-// earlier entry of the very same colour where the palette repeats one. As the
-// light falls, the colour drawn never gets lighter to the eye (OKLab
-// lightness) in the game's palette, though it can per component: a darkened
-// pure blue is drawn as a blue with a little red and green. That is a fact of
-// this palette, not of the rule, and the tests hold it.
+// This is the rule the community documents for the game's own colormap.lmp
+// and its generator follows. Level 31 scales by 32/32, so every colour is
+// drawn as itself there, or as an earlier entry of the very same colour
+// where the palette repeats one. The rule's words, "matched to the nearest
+// palette colour", search every colour of the palette, the fullbright ones
+// included: an overbright colour near white may thus become a fullbright
+// white. Searching only the colours below the fullbright rows gives another
+// table (on the game palette 943 of its 14,336 matched cells differ), which
+// is not the one the rule describes.
 #include "core/light_table.h"
 
 #include <cassert>
-#include <cstddef>
 
 #include "core/colour_metric.h"
 #include "core/nearest_colour.h"
 
 namespace {
 
-constexpr int kFirstFullbright = 224;
-
-uint8_t Scaled(uint8_t component, int quarters) { return static_cast<uint8_t>((component * quarters + 2) / 4); }
+// A component at light level l: (v * (63 - l) + 16) >> 5, at most 255.
+uint8_t Lit(uint8_t component, int level) {
+  const int lit = (component * (kLightLevels - 1 - level) + 16) >> 5;
+  return static_cast<uint8_t>(lit < 255 ? lit : 255);
+}
 
 }  // namespace
 
-LightMap LightMapAt(int quarters) {
-  assert(quarters >= 1 && quarters <= 4);
-  ColourFlags lit{};
-  for (std::size_t g = 0; g < kFirstFullbright; ++g) lit[g] = 1;
-  const GameCandidates candidates = PrepareCandidates(lit, ColourMetric::Rgb);
-  LightMap map{};
-  for (int g = 0; g < 256; ++g) {
-    if (g >= kFirstFullbright) {
-      map[static_cast<std::size_t>(g)] = static_cast<uint8_t>(g);
-      continue;
+LightTable MakeLightTable(const TargetPalette& palette) {
+  ColourFlags everyColour;
+  everyColour.fill(1);
+  const GameCandidates candidates = PrepareCandidates(palette, everyColour, ColourMetric::Rgb);
+  const int firstFullbright = FirstFullbright(palette);
+  LightTable table;
+  std::array<MetricPoint, 256> points;
+  std::array<uint8_t, 256> nearest;
+  for (int level = 0; level < kLightLevels; ++level) {
+    for (int g = 0; g < firstFullbright; ++g) {
+      const uint32_t rgb = palette.rgb[static_cast<std::size_t>(g)];
+      points[static_cast<std::size_t>(g)] = {Lit(RedOf(rgb), level), Lit(GreenOf(rgb), level), Lit(BlueOf(rgb), level)};
     }
-    const uint32_t rgb = GameRgb(g);
-    const uint32_t darkened =
-        PackRgb(Scaled(RedOf(rgb), quarters), Scaled(GreenOf(rgb), quarters), Scaled(BlueOf(rgb), quarters));
-    map[static_cast<std::size_t>(g)] = NearestToPoint(candidates, PointOf(ColourMetric::Rgb, darkened));
+    const auto matched = static_cast<std::size_t>(firstFullbright);
+    NearestToPoints(candidates, std::span<const MetricPoint>(points.data(), matched), nearest);
+    uint8_t* row = table.levels.data() + std::size_t{256} * static_cast<std::size_t>(level);
+    for (std::size_t g = 0; g < 256; ++g) row[g] = g < matched ? nearest[g] : static_cast<uint8_t>(g);
   }
-  return map;
+  return table;
 }

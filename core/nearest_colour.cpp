@@ -1,4 +1,4 @@
-// The nearest allowed game colour: the metric's points handed to the
+// The nearest allowed palette colour: the metric's points handed to the
 // searches of core/colour_search.h in batches.
 #include "core/nearest_colour.h"
 
@@ -57,7 +57,8 @@ void SearchPoints(const GameCandidates& candidates, std::span<const MetricPoint>
 
 }  // namespace
 
-GameCandidates PrepareCandidates(const ColourFlags& allowed, ColourMetric metric, EnginePath path) {
+GameCandidates PrepareCandidates(const TargetPalette& palette, const ColourFlags& allowed, ColourMetric metric,
+                                 EnginePath path) {
   GameCandidates candidates;
   candidates.metric = metric;
   candidates.path = ResolvedPath(path);
@@ -65,13 +66,13 @@ GameCandidates PrepareCandidates(const ColourFlags& allowed, ColourMetric metric
   for (int g = 0; g < 256; ++g) {
     if (allowed[g] == 0) continue;
     candidates.index[count] = static_cast<uint8_t>(g);
-    candidates.points[count] = PointOf(metric, GameRgb(g));
+    candidates.points[count] = PointOf(metric, palette.rgb[g]);
     ++count;
   }
   candidates.count = count;
   const std::span<const uint8_t> gameColours(candidates.index.data(), static_cast<std::size_t>(count));
   if (metric == ColourMetric::Sum) {
-    candidates.blockCount = MakeSumBlocks(gameColours, candidates.sumBlocks);
+    candidates.blockCount = MakeSumBlocks(palette, gameColours, candidates.sumBlocks);
   } else {
     candidates.blockCount = MakeSquaredBlocks(
         std::span<const MetricPoint>(candidates.points.data(), gameColours.size()), gameColours, candidates.squaredBlocks);

@@ -1,5 +1,5 @@
-// The nearest allowed game colour in any of the colour metrics, for many
-// colours at once or for one point at a time. Pure.
+// The nearest allowed colour of a palette in any of the colour metrics, for
+// many colours at once or for one point at a time. Pure.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include "core/colour_metric.h"
 #include "core/colour_search.h"
 
-// The allowed game colours as points of one metric, laid out for the
-// searches. Made once, then used for any number of searches.
+// The allowed colours of a palette as points of one metric, laid out for
+// the searches. Made once, then used for any number of searches.
 struct GameCandidates {
   ColourMetric metric = ColourMetric::Sum;
   EnginePath path = EnginePath::Plain;  // the search taken: Plain or Avx2
@@ -23,9 +23,9 @@ struct GameCandidates {
   int blockCount = 0;
 };
 
-// The game colours whose flag is not 0, as points of the metric. A path that
-// this processor cannot run gives the automatic one.
-GameCandidates PrepareCandidates(const ColourFlags& allowed, ColourMetric metric,
+// The colours of the palette whose flag is not 0, as points of the metric.
+// A path that this processor cannot run gives the automatic one.
+GameCandidates PrepareCandidates(const TargetPalette& palette, const ColourFlags& allowed, ColourMetric metric,
                                  EnginePath path = EnginePath::Automatic);
 
 // The candidate nearest to the point by the metric's distance, the lowest

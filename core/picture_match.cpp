@@ -23,10 +23,10 @@ std::size_t PixelCount(const SourcePixels& source) {
 
 }  // namespace
 
-bool HoldsGameSeeThrough(const SourcePixels& source) {
+bool HoldsGameSeeThrough(const SourcePixels& source, const TargetPalette& palette) {
   if (source.palette.size() <= kSeeThroughIndex) return false;
   const auto& entry = source.palette[kSeeThroughIndex];
-  return PackRgb(entry[0], entry[1], entry[2]) == GameRgb(kSeeThroughIndex);
+  return PackRgb(entry[0], entry[1], entry[2]) == palette.rgb[kSeeThroughIndex];
 }
 
 PixelKind KindOf(const SourcePixels& source, const ColourChoice& choice, std::size_t pixel) {
@@ -34,7 +34,7 @@ PixelKind KindOf(const SourcePixels& source, const ColourChoice& choice, std::si
     if (source.rgba[4 * pixel + 3] < kOpaqueAlpha) return kSeeThroughPixel;
     // A picture in the game palette already marks its see-through pixels by index.
     if (choice.keepExact && !source.indices.empty() && source.indices[pixel] == kSeeThroughIndex &&
-        HoldsGameSeeThrough(source)) {
+        HoldsGameSeeThrough(source, choice.palette)) {
       return kSeeThroughPixel;
     }
   }
@@ -63,7 +63,7 @@ uint32_t ColourKey(const SourcePixels& source, std::size_t pixel, PixelKind kind
 std::array<ExactColours, 2> PrepareExactByKind(const SourcePixels& source, const ColourChoice& choice) {
   std::array<ExactColours, 2> exact;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    exact[kind] = PrepareExactColours(AllowedFor(choice, kind), source.palette);
+    exact[kind] = PrepareExactColours(choice.palette, AllowedFor(choice, kind), source.palette);
   }
   return exact;
 }
@@ -172,7 +172,7 @@ std::vector<uint8_t> MatchPicture(const SourcePixels& source, const ColourChoice
   if (choice.keepExact) exact = PrepareExactByKind(source, choice);
   std::array<GameCandidates, 2> candidates;
   for (const PixelKind kind : {kOrdinaryPixel, kGlowPixel}) {
-    candidates[kind] = PrepareCandidates(AllowedFor(choice, kind), choice.metric, path);
+    candidates[kind] = PrepareCandidates(choice.palette, AllowedFor(choice, kind), choice.metric, path);
   }
 
   // A band at a time: the band's keys are numbered, the distinct colours not
@@ -247,7 +247,7 @@ double MeanColourError(const SourcePixels& source, std::span<const uint8_t> indi
   const std::size_t count = PixelCount(source);
   assert(indices.size() >= count);
   std::array<MetricPoint, 256> gamePoints;
-  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, GameRgb(g));
+  for (int g = 0; g < 256; ++g) gamePoints[g] = PointOf(metric, choice.palette.rgb[g]);
   // Each distinct source colour turned into a point once.
   ColourTable table = MakeColourTable(count < kFirstColourGuess ? count : kFirstColourGuess);
   std::vector<MetricPoint> points;

@@ -30,14 +30,15 @@ struct SourcePixels {
 
 // How the pixels become game colours.
 struct ColourChoice {
+  TargetPalette palette = kGameTargetPalette;  // the game colours
   ColourMetric metric = ColourMetric::Sum;
   int brightness = 0;        // percent, the editor's shift
   ColourFlags allowed{};     // game colours ordinary pixels may become
   ColourFlags glowAllowed{}; // game colours glow pixels may become
   // Pixels of alpha below 128 become 255, and 255 is never chosen
   // otherwise. With keepExact, the pixels of index 255 of a source whose
-  // palette holds the game's colour 255 there are see-through too (a
-  // see-through texture from the game comes back unchanged).
+  // palette holds game colour 255 there are see-through too (a see-through
+  // texture from the game comes back unchanged).
   bool seeThrough = false;
   bool keepExact = false;    // exact game colours keep their index (core/keep_exact.h)
 };
@@ -48,9 +49,9 @@ constexpr uint8_t kOpaqueAlpha = 128;
 
 enum PixelKind : uint8_t { kOrdinaryPixel = 0, kGlowPixel = 1, kSeeThroughPixel = 2 };
 
-// True when the source is stored as indices and its palette entry 255 is the
-// game's colour 255 (alpha aside).
-bool HoldsGameSeeThrough(const SourcePixels& source);
+// True when the source is stored as indices and its palette entry 255 is
+// game colour 255 of the palette (alpha aside).
+bool HoldsGameSeeThrough(const SourcePixels& source, const TargetPalette& palette);
 // The kind of a pixel under the choice.
 PixelKind KindOf(const SourcePixels& source, const ColourChoice& choice, std::size_t pixel);
 // The game colours a kind of pixel may become (ordinary or glow); 255 is

@@ -42,7 +42,7 @@ TEST(ConvertOptions, TheGamesFilesAndColourOptions) {
   const ConvertOptions& options = wad.options;
   EXPECT_EQ(options.format, OutputFormat::Wad);
   EXPECT_EQ(options.outputFolder, "maps");
-  EXPECT_EQ(options.wadName, "Base.WAD");
+  EXPECT_EQ(options.outputFile, "Base.WAD");
   EXPECT_EQ(options.metric, ColourMetric::Perceptual);
   EXPECT_EQ(options.dither, DitherMethod::Ordered);
   EXPECT_TRUE(options.keyColourGiven && options.seeThrough && options.keepExact && options.autoBrightness);
@@ -50,7 +50,7 @@ TEST(ConvertOptions, TheGamesFilesAndColourOptions) {
   EXPECT_EQ(options.glowMask, "m.png");
   const ParsedCommandLine here = Parse({"--format", "wad", "-o", "t.wad", "a.png"});
   EXPECT_EQ(here.options.outputFolder, ".");
-  EXPECT_EQ(here.options.wadName, "t.wad");
+  EXPECT_EQ(here.options.outputFile, "t.wad");
   const ParsedCommandLine root = Parse({"--format", "wad", "-o", "/t.wad", "a.png"});
   EXPECT_EQ(root.options.outputFolder, "/");
   EXPECT_EQ(Parse({"--format", "lmp", "a.png"}).options.format, OutputFormat::Lmp);

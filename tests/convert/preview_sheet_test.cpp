@@ -38,6 +38,12 @@ Rgb GameColourOf(int g) {
   return {RedOf(rgb), GreenOf(rgb), BlueOf(rgb)};
 }
 
+// The game palette's colour map, made once.
+const LightTable& GameLight() {
+  static const LightTable table = MakeLightTable(kGameTargetPalette);
+  return table;
+}
+
 Image ReadSample(const std::string& name) {
   DecodeResult decoded = DecodeImage(ReadFileBytes(std::string(HUESMITH_SAMPLE_DIR) + "/" + name));
   EXPECT_TRUE(decoded.decoded) << name << ": " << decoded.problem;
@@ -51,7 +57,7 @@ ConvertedPicture ConvertWithEveryRow(Image& image) {
   rows.fill(1);
   ConversionSettings settings;
   settings.allowed = AllowedByRows(rows);
-  return ConvertPicture(image, {}, settings);
+  return ConvertPicture(image, {}, kGameTargetPalette, settings);
 }
 
 // Calls check(x, y, picture x, picture y) for every sheet pixel of a panel.
@@ -93,7 +99,7 @@ TEST(PreviewSheet, EachSampleShowsEveryPanelWhereTheGridPutsIt) {
     SCOPED_TRACE(name);
     Image source = ReadSample(name);
     const ConvertedPicture converted = ConvertWithEveryRow(source);
-    const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Sum);
+    const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Sum, kGameTargetPalette, GameLight());
     const SheetLayout& layout = sheet.layout;
 
     // A grid of four across and two down, panels of one size scaled by a
@@ -127,7 +133,8 @@ TEST(PreviewSheet, EachSampleShowsEveryPanelWhereTheGridPutsIt) {
     ExpectCaption(sheet, kConvertedPanel, "converted");
     ExpectCaption(sheet, kErrorPanel, "error: sum of differences / 3");
     ExpectCaption(sheet, kLeakPanel, "leaks: fullbright, shirt/pants");
-    const char* const kLightCaptions[] = {"game light: full", "game light: 3/4", "game light: 1/2", "game light: 1/4"};
+    const char* const kLightCaptions[] = {"game light: level 31, full", "game light: level 39, 3/4",
+                                          "game light: level 47, 1/2", "game light: level 55, 1/4"};
     for (int level = 0; level < 4; ++level) {
       ExpectCaption(sheet, static_cast<PreviewPanel>(kLightFullPanel + level), kLightCaptions[level]);
     }
@@ -157,13 +164,14 @@ TEST(PreviewSheet, EachSampleShowsEveryPanelWhereTheGridPutsIt) {
       }
     });
     EXPECT_EQ(wrong, 0) << "leak panel";
-    // The game's light: the light table applied to the converted colours.
-    for (int level = 0; level < 4; ++level) {
-      const LightMap map = LightMapAt(kLightQuarters[static_cast<std::size_t>(level)]);
-      ForPanel(sheet, static_cast<PreviewPanel>(kLightFullPanel + level), [&](uint32_t x, uint32_t y, uint32_t px, uint32_t py) {
-        wrong += SheetPixel(sheet, x, y) != GameColourOf(map[colourAt(px, py)]) ? 1 : 0;
+    // The game's light: the colour map's levels 31, 39, 47 and 55 applied
+    // to the converted colours.
+    for (int panel = 0; panel < 4; ++panel) {
+      const int level = 31 + 8 * panel;
+      ForPanel(sheet, static_cast<PreviewPanel>(kLightFullPanel + panel), [&](uint32_t x, uint32_t y, uint32_t px, uint32_t py) {
+        wrong += SheetPixel(sheet, x, y) != GameColourOf(GameLight().levels[256 * level + colourAt(px, py)]) ? 1 : 0;
       });
-      EXPECT_EQ(wrong, 0) << "light panel " << level;
+      EXPECT_EQ(wrong, 0) << "light panel " << panel;
     }
     fullbrights += converted.figures.fullbrightPixels;
     shirtPants += converted.figures.shirtPantsPixels;
@@ -211,7 +219,7 @@ TEST(PreviewSheet, AnySizeStaysWithinTheWidestSheetScaledByWholeNumbers) {
   HandMade made = MakeHandMade(1400, 40);
   made.converted.colours[std::size_t{21} * 1400 + 700] = 250;  // block (233, 7) of 3x3
   made.converted.colours[std::size_t{2} * 1400 + 4] = 100;     // block (1, 0)
-  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum);
+  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum, kGameTargetPalette, GameLight());
   ASSERT_EQ(sheet.layout.reduction, 3u);
   EXPECT_EQ(sheet.captions[kSourcePanel], "source 1400x40 shown 1/3");
   const SheetPoint leaks = sheet.layout.panels[kLeakPanel];
@@ -234,7 +242,7 @@ TEST(PreviewSheet, TheLeakKeyShowsItsCountsWhole) {
   std::fill(made.converted.colours.begin() + 32768, made.converted.colours.end(), 100);
   made.converted.figures.fullbrightPixels = 32768;
   made.converted.figures.shirtPantsPixels = 32768;
-  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum);
+  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum, kGameTargetPalette, GameLight());
   const SheetLayout& layout = sheet.layout;
   const SheetPoint key = layout.legends[kLeakPanel];
   // Each key's text 12 pixels right of its swatch, the second under the first.
@@ -255,7 +263,7 @@ TEST(PreviewSheet, SeeThroughPixelsShowTheCheckerboard) {
   }
   made.source.hasAlpha = true;
   made.converted.colours.assign(made.converted.colours.size(), 255);
-  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum, 255);
+  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum, kGameTargetPalette, GameLight(), 255);
   // Nothing of the transparent red nor of the game's colour 255 shows: only
   // two greys in squares, the same behind the source and the conversion.
   for (const int panel : {int{kSourcePanel}, int{kConvertedPanel}, int{kErrorPanel}, int{kLeakPanel}, kLightFullPanel + 3}) {
@@ -277,8 +285,8 @@ TEST(PreviewSheet, TheHeatMapIsDarkWhereTheConversionIsExact) {
   for (std::size_t i = 0; i < made.source.rgba.size(); i += 4) std::copy(five.begin(), five.end(), &made.source.rgba[i]);
   for (int k = 0; k < 3; ++k) made.source.rgba[4 * 17 + k] = static_cast<uint8_t>(five[k] + 30);
   made.source.rgba[4 * 100] = static_cast<uint8_t>(five[0] + 3);
-  EXPECT_DOUBLE_EQ(PixelError(ColourMetric::Sum, PackRgb(five[0] + 30, five[1] + 30, five[2] + 30), 5), 30.0);
-  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum);
+  EXPECT_DOUBLE_EQ(PixelError(ColourMetric::Sum, kGameTargetPalette, PackRgb(five[0] + 30, five[1] + 30, five[2] + 30), 5), 30.0);
+  const PreviewSheet sheet = DrawPreviewSheet(made.source, made.converted, ColourMetric::Sum, kGameTargetPalette, GameLight());
   EXPECT_EQ(sheet.errorScaleTop, 50.0);  // 30 rounded up to a round number
   const SheetLayout& layout = sheet.layout;
   const SheetPoint corner = layout.panels[kErrorPanel];
@@ -323,7 +331,7 @@ TEST(PreviewSheet, PreviewWritesOneSheetPerPictureAndNeverOverwrites) {
   EXPECT_EQ(FolderNames(folder.Join("sheets")), (std::vector<std::string>{"SKIN_1.PNG", "TILE_0.PNG", "skin_0.png"}));
   Image source = ReadSample("SKIN.BMP");
   EXPECT_TRUE(SameRgb(DecodedSheet(folder.Join("sheets/SKIN_1.PNG")),
-                      DrawPreviewSheet(source, ConvertWithEveryRow(source), ColourMetric::Sum)));
+                      DrawPreviewSheet(source, ConvertWithEveryRow(source), ColourMetric::Sum, kGameTargetPalette, GameLight())));
 
   // Sheets beside PNG outputs in one folder take names of their own.
   const RunResult together = RunConvert(folder.path, {"--format", "png", "-o", "both", "--preview", "both", tile});
@@ -387,9 +395,9 @@ TEST(PreviewSheet, PreviewFollowsTheColourOptionsAndTheWad) {
   settings.allowed = AllowedByRows(RowFlags{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0});
   settings.metric = ColourMetric::Rgb;
   settings.seeThrough = true;
-  const ConvertedPicture converted = ConvertPicture(source, {}, settings);
+  const ConvertedPicture converted = ConvertPicture(source, {}, kGameTargetPalette, settings);
   ASSERT_EQ(converted.figures.seeThroughPixels, 16u * 16u);
-  const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Rgb, 255);
+  const PreviewSheet sheet = DrawPreviewSheet(source, converted, ColourMetric::Rgb, kGameTargetPalette, GameLight(), 255);
   EXPECT_EQ(sheet.captions[kErrorPanel], "error: RGB distance");
   EXPECT_TRUE(SameRgb(DecodedSheet(folder.Join("sheets/GRATE_0.PNG")), sheet));
   // The left half, see-through, shows the checkerboard's greys in the light panels too.

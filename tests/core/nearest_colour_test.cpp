@@ -57,7 +57,7 @@ struct HandCase {
 
 void ExpectHandCases(ColourMetric metric, const std::vector<HandCase>& cases) {
   for (const HandCase& c : cases) {
-    const GameCandidates candidates = PrepareCandidates(RowsAllowed(c.rows), metric);
+    const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, RowsAllowed(c.rows), metric);
     uint8_t nearest = 0;
     NearestColours(candidates, 0, std::span<const uint32_t>(&c.rgb, 1), std::span<uint8_t>(&nearest, 1));
     EXPECT_EQ(nearest, c.nearest) << MetricName(metric) << " " << std::hex << c.rgb;
@@ -135,7 +135,7 @@ TEST(NearestColour, EveryPathGivesTheLiteralChoice) {
         std::vector<int> expected;
         for (const uint32_t rgb : colours) expected.push_back(LiteralNearest(allowed, metric, brightness, rgb));
         for (const EnginePath path : RunnablePaths()) {
-          const GameCandidates candidates = PrepareCandidates(allowed, metric, path);
+          const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, allowed, metric, path);
           std::vector<uint8_t> nearest(colours.size());
           NearestColours(candidates, brightness, colours, nearest);
           for (std::size_t i = 0; i < colours.size(); ++i) {
@@ -170,7 +170,7 @@ TEST(NearestColour, PointsAnywhereInTheBoundsAndBeyondThemGiveTheLiteralChoice) 
     }
     for (const NamedRows& preset : PresetRows()) {
       for (const EnginePath path : RunnablePaths()) {
-        const GameCandidates candidates = PrepareCandidates(preset.allowed, metric, path);
+        const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, preset.allowed, metric, path);
         std::vector<uint8_t> nearest(points.size());
         NearestToPoints(candidates, points, nearest);
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -211,7 +211,7 @@ TEST(NearestColour, SumsChooseAsTheEditorsLiteralRuleDoes) {
       unmatched.fill(-1);
       const PaletteMap editor = ModelColourMap(palette, allRows, allowed, brightness, false, unmatched, ModelReals::Exact);
       for (const EnginePath path : RunnablePaths()) {
-        const GameCandidates candidates = PrepareCandidates(allowed, ColourMetric::Sum, path);
+        const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, allowed, ColourMetric::Sum, path);
         std::vector<uint8_t> nearest(256);
         NearestColours(candidates, brightness, colours, nearest);
         for (int s = 0; s < 256; ++s) {
@@ -224,7 +224,7 @@ TEST(NearestColour, SumsChooseAsTheEditorsLiteralRuleDoes) {
 }
 
 TEST(NearestColour, NothingAllowedGivesColourZero) {
-  const GameCandidates candidates = PrepareCandidates(ColourFlags{}, ColourMetric::Rgb);
+  const GameCandidates candidates = PrepareCandidates(kGameTargetPalette, ColourFlags{}, ColourMetric::Rgb);
   std::vector<uint8_t> nearest(3, 9);
   const std::vector<uint32_t> colours = {0xFFFFFF, 0x123456, 0x000000};
   NearestColours(candidates, 0, colours, nearest);

@@ -399,7 +399,7 @@ TEST_F(PaletteEngineTest, MatchesAnyNumberOfColoursLikeTheModel) {
     for (const EnginePath path : AvailablePaths()) {
       SCOPED_TRACE(testing::Message() << count << " colours, path " << PathName(path));
       std::vector<int16_t> matches(count, -1);
-      MatchColours(colours, allowed, brightness, matches, path);
+      MatchColours(kGameTargetPalette, colours, allowed, brightness, matches, path);
       EXPECT_EQ(matches, expected);
     }
   }
@@ -409,7 +409,7 @@ TEST_F(PaletteEngineTest, MatchesAnyNumberOfColoursLikeTheModel) {
   const std::vector<Colour> colours = {{0, 0, 1}, {0, 0, 0}, {0, 0, 1}};
   for (const EnginePath path : AvailablePaths()) {
     std::vector<int16_t> matches = {7, 8, 9};
-    MatchColours(colours, onlyWhite, 0, matches, path);
+    MatchColours(kGameTargetPalette, colours, onlyWhite, 0, matches, path);
     EXPECT_EQ(matches, (std::vector<int16_t>{254, 8, 254})) << PathName(path);
   }
 }
