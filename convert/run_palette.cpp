@@ -52,19 +52,20 @@ int RunPaletteOutput(const ConvertOptions& options) {
     ReportRunFailure(reporter, "palette " + options.paletteFile + ": " + paletteProblem);
     return 2;
   }
-  const bool colourMap = options.format == OutputFormat::ColourMap;
+  // What the line after the file's name says: "colour map of mod.lmp
+  // fullbrights 32", "palette of mod.gpl", "the game palette".
+  const std::string source = options.paletteFile.empty() ? "the game palette" : options.paletteFile;
   std::vector<uint8_t> bytes;
   std::string what;
-  if (colourMap) {
+  if (options.format == OutputFormat::ColourMap) {
     bytes = ColourMapFileBytes(MakeLightTable(palette));
-    what = "colour map  fullbrights " + std::to_string(palette.fullbrights);
+    what = "colour map of " + source + "  fullbrights " + std::to_string(palette.fullbrights);
   } else {
     PaletteFileKind kind = PaletteFileKind::Lump;
     PaletteFileKindOf(options.outputFile, kind);
     bytes = PaletteFileBytes(palette.colours, kind, StemOf(options.outputFile));
-    what = "palette";
+    what = options.paletteFile.empty() ? source : "palette of " + source;
   }
-  if (!options.paletteFile.empty()) what += "  palette " + options.paletteFile;
 
   std::string problem;
   const int folderFd = OpenOutputFolder(options.outputFolder, problem);

@@ -56,6 +56,29 @@ TEST(ConvertOptions, TheGamesFilesAndColourOptions) {
   EXPECT_EQ(Parse({"--format", "lmp", "a.png"}).options.format, OutputFormat::Lmp);
 }
 
+TEST(ConvertOptions, PalettesAndTheirColourMaps) {
+  const ParsedCommandLine mod = Parse({"--palette", "mod/palette.lmp", "--fullbrights=16", "--preview", "sheets",
+                                       "--colormap", "mod/colormap.lmp", "a.png"});
+  ASSERT_EQ(mod.action, CommandLineAction::Convert) << mod.problem;
+  EXPECT_EQ(mod.options.paletteFile, "mod/palette.lmp");
+  EXPECT_EQ(mod.options.fullbrights, 16);
+  EXPECT_EQ(mod.options.colourMapFile, "mod/colormap.lmp");
+  EXPECT_EQ(Parse({"a.png"}).options.fullbrights, 32);
+  EXPECT_TRUE(Parse({"a.png"}).options.paletteFile.empty());
+  // The two formats of the palette's own files take one file and no picture.
+  const ParsedCommandLine colourMap = Parse({"--format", "colormap", "-o", "gfx/colormap.lmp", "--force"});
+  ASSERT_EQ(colourMap.action, CommandLineAction::Convert) << colourMap.problem;
+  EXPECT_EQ(colourMap.options.format, OutputFormat::ColourMap);
+  EXPECT_EQ(colourMap.options.outputFolder, "gfx");
+  EXPECT_EQ(colourMap.options.outputFile, "colormap.lmp");
+  for (const char* name : {"p.lmp", "p.GPL", "p.pal", "p.act"}) {
+    const ParsedCommandLine palette = Parse({"--format", "palette", "--palette", "x.bmp", "-o", name});
+    ASSERT_EQ(palette.action, CommandLineAction::Convert) << palette.problem;
+    EXPECT_EQ(palette.options.format, OutputFormat::PaletteFile);
+    EXPECT_EQ(palette.options.outputFile, name);
+  }
+}
+
 TEST(ConvertOptions, DefaultsAreTheEditorsStart) {
   const ParsedCommandLine parsed = Parse({"a.png"});
   ASSERT_EQ(parsed.action, CommandLineAction::Convert);
@@ -97,7 +120,7 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
       {{"-o", "out"}, "no picture or folder"},
       {{"--bogus", "a.png"}, "unknown option '--bogus'"},
       {{"a.png", "-o"}, "-o needs DIR"},
-      {{"--format", "gif", "a.png"}, "--format takes bmp or png for pictures, wad or lmp"},
+      {{"--format", "gif", "a.png"}, "--format takes bmp or png for pictures, wad or lmp for the game's files, colormap or palette"},
       {{"--preset", "wall", "a.png"}, "--preset takes"},
       {{"--brightness", "996", "a.png"}, "-995 to 995"},
       {{"--brightness", "-996", "a.png"}, "-995 to 995"},
@@ -123,6 +146,17 @@ TEST(ConvertOptions, UsageErrorsNameTheProblem) {
       {{"--format", "wad", "-o", ".wad", "a.png"}, "-o FILE.wad, not '.wad'"},
       {{"--format", "wad", "-o", "t.wad", "--same-name", "a.png"}, "--same-name names picture files"},
       {{"--auto-brightness", "--brightness", "5", "a.png"}, "leave out --brightness"},
+      {{"--palette", "", "a.png"}, "--palette needs a palette file"},
+      {{"--fullbrights", "257", "a.png"}, "--fullbrights takes a number of colours from 0 to 256, not '257'"},
+      {{"--fullbrights", "-1", "a.png"}, "--fullbrights takes"},
+      {{"--colormap", "c.lmp", "a.png"}, "--colormap gives the light the preview sheets show: it goes with --preview"},
+      {{"--format", "colormap"}, "--format colormap writes one file: name it with -o FILE"},
+      {{"--format", "colormap", "-o", "c.lmp", "a.png"}, "takes no picture or folder"},
+      {{"--format", "colormap", "-o", "c.lmp", "--preview", "s"}, "--same-name, --preview and --report go with pictures"},
+      {{"--format", "colormap", "-o", "c.lmp", "--colormap", "d.lmp"}, "takes no --colormap"},
+      {{"--format", "colormap", "-o", "gfx/"}, "-o FILE (colormap.lmp), not 'gfx/'"},
+      {{"--format", "palette", "-o", "p.txt"}, "-o FILE.lmp, FILE.gpl, FILE.pal or FILE.act, not 'p.txt'"},
+      {{"--format", "palette", "-o", "p.pal", "--same-name"}, "go with pictures"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = Parse(c.words);
