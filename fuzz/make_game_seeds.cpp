@@ -1,6 +1,6 @@
 // Writes the seeds of the game file fuzz targets into the folder given, one
-// folder a target (wad, bsp, pak, mdl, lmp, pcx): files built byte by byte
-// by the tests' builders, whole and cut short.
+// folder a target (wad, bsp, pak, mdl, lmp, pcx, palette): files built byte
+// by byte by the tests' builders, whole and cut short.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -68,5 +68,24 @@ int main(int argc, char** argv) {
   Save("pcx", "4bit-planar", MakePcxFile(MakeIndexedPattern(13, 4, 16), {.bitsPerPixel = 1, .planes = 4}));
   Save("pcx", "2bit", MakePcxFile(MakeIndexedPattern(13, 4, 4), {.bitsPerPixel = 2}));
   Save("pcx", "cut", Prefix(MakePcxFile(indexed, {}), 200));
+
+  // Palettes in each kind of file, written here as their tools lay them out.
+  std::string jasc = "JASC-PAL\r\n0100\r\n256\r\n", gimp = "GIMP Palette\nName: seed\nColumns: 16\n#\n";
+  std::vector<uint8_t> act;
+  for (int g = 0; g < 256; ++g) {
+    const std::string line = std::to_string(g) + " " + std::to_string(255 - g) + " " + std::to_string(g / 2);
+    jasc += line + "\r\n";
+    gimp += line + "\tIndex " + std::to_string(g) + "\n";
+    act.insert(act.end(), {static_cast<uint8_t>(g), static_cast<uint8_t>(255 - g), static_cast<uint8_t>(g / 2)});
+  }
+  Save("palette", "palette.lmp", act);
+  act.insert(act.end(), {1, 0, 0xFF, 0xFF});
+  Save("palette", "act", act);
+  Save("palette", "jasc", std::vector<uint8_t>(jasc.begin(), jasc.end()));
+  Save("palette", "gimp", std::vector<uint8_t>(gimp.begin(), gimp.end()));
+  Save("palette", "gimp-cut", Prefix(std::vector<uint8_t>(gimp.begin(), gimp.end()), 400));
+  Save("palette", "wad", BuildWad(lumps));
+  Save("palette", "pcx", MakePcxFile(MakeIndexedPattern(16, 16, 256), {}));
+  Save("palette", "colormap", std::vector<uint8_t>(16385, 7));
   return 0;
 }

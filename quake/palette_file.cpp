@@ -6,19 +6,24 @@
 #include "quake/palette_file.h"
 
 #include <charconv>
+#include <optional>
 #include <cstddef>
 
 #include "core/ascii_case.h"
 #include "core/paths.h"
 #include "image/decode_image.h"
+#include "quake/palette_lump.h"
+#include "quake/wad2.h"
+#include "quake/wad2_reader.h"
 
 namespace {
 
 constexpr std::size_t kColours = 256;
-constexpr std::size_t kRawSize = 3 * kColours;
+constexpr std::size_t kRawSize = kPaletteLumpSize;
 constexpr std::size_t kActSize = kRawSize + 4;  // the colours, then the count and the see-through index (big-endian)
 constexpr std::string_view kJascFirstLine = "JASC-PAL";
 constexpr std::string_view kGimpFirstLine = "GIMP Palette";
+constexpr std::string_view kWadMagic = "WAD2";
 
 DecodedPalette Refused(std::string problem) {
   DecodedPalette palette;
@@ -30,12 +35,26 @@ void PutColour(Palette& colours, std::size_t g, int red, int green, int blue) {
   colours[g] = {static_cast<int16_t>(blue), static_cast<int16_t>(green), static_cast<int16_t>(red)};
 }
 
-// The colours of 768 bytes of red, green and blue.
-DecodedPalette RawColours(std::span<const uint8_t> bytes) {
+DecodedPalette LumpColours(const RgbPalette& lump) {
   DecodedPalette palette;
-  for (std::size_t g = 0; g < kColours; ++g) PutColour(palette.colours, g, bytes[3 * g], bytes[3 * g + 1], bytes[3 * g + 2]);
+  for (std::size_t g = 0; g < kColours; ++g) PutColour(palette.colours, g, lump[g][0], lump[g][1], lump[g][2]);
   palette.decoded = true;
   return palette;
+}
+
+// The colours of 768 bytes of red, green and blue, as a palette lump holds them.
+DecodedPalette RawColours(std::span<const uint8_t> bytes) {
+  const PaletteRead lump = ReadPaletteLump(bytes);
+  return lump.read ? LumpColours(lump.colours) : Refused(lump.problem);
+}
+
+// The first whole palette lump of a WAD2 file.
+DecodedPalette WadColours(std::span<const uint8_t> bytes) {
+  const WadDirectory directory = ReadWad2(bytes);
+  if (!directory.read) return Refused(directory.problem);
+  const std::optional<RgbPalette> lump = WadPalette(directory);
+  if (!lump) return Refused("WAD file holds no palette lump");
+  return LumpColours(*lump);
 }
 
 // The lines of a text, one at a time, without their line ends.
@@ -201,17 +220,20 @@ std::string ComponentsText(const Colour& colour, int width) {
 }  // namespace
 
 DecodedPalette DecodePaletteFile(std::span<const uint8_t> bytes) {
-  const std::string_view text = TextOf(bytes);
-  if (text.starts_with(kJascFirstLine)) return JascColours(text);
-  if (text.starts_with(kGimpFirstLine)) return GimpColours(text);
+  // The sizes first: colours may begin like anything, and no other kind of
+  // file holding 256 colours is as short.
   if (bytes.size() == kRawSize) return RawColours(bytes);
   if (bytes.size() == kActSize) {
     const unsigned count = static_cast<unsigned>(bytes[kRawSize]) << 8 | bytes[kRawSize + 1];
     if (count != kColours) return Refused("colour table (.act) counts " + std::to_string(count) + " colours, not 256");
     return RawColours(bytes.first(kRawSize));
   }
+  const std::string_view text = TextOf(bytes);
+  if (text.starts_with(kJascFirstLine)) return JascColours(text);
+  if (text.starts_with(kGimpFirstLine)) return GimpColours(text);
+  if (text.starts_with(kWadMagic)) return WadColours(bytes);
   if (DetectImageFormat(bytes) != ImageFormat::Unknown) return PictureColours(bytes);
-  return Refused("is no palette: neither 768 or 772 bytes of colours, a JASC or GIMP palette, nor a picture");
+  return Refused("is no palette: neither 768 or 772 bytes of colours, a JASC or GIMP palette, a WAD, nor a picture");
 }
 
 bool PaletteFileKindOf(std::string_view fileName, PaletteFileKind& kind) {
@@ -236,10 +258,7 @@ std::vector<uint8_t> PaletteFileBytes(const Palette& colours, PaletteFileKind ki
   switch (kind) {
     case PaletteFileKind::Lump:
     case PaletteFileKind::Act:
-      bytes.reserve(kRawSize);
-      for (const Colour& colour : colours) {
-        for (const int component : {colour[kRed], colour[kGreen], colour[kBlue]}) bytes.push_back(static_cast<uint8_t>(component));
-      }
+      bytes = PaletteLump(colours);
       break;
     case PaletteFileKind::Jasc:
       AppendText(bytes, "JASC-PAL\r\n0100\r\n256\r\n");

@@ -71,13 +71,12 @@ WadFile BuildWad2(std::span<const WadLump> lumps) {
   return file;
 }
 
-std::vector<uint8_t> PaletteLump() {
+std::vector<uint8_t> PaletteLump(const Palette& colours) {
   std::vector<uint8_t> bytes(768);
-  for (int g = 0; g < 256; ++g) {
-    const uint32_t rgb = GameRgb(g);
-    bytes[3 * g] = RedOf(rgb);
-    bytes[3 * g + 1] = GreenOf(rgb);
-    bytes[3 * g + 2] = BlueOf(rgb);
+  for (std::size_t g = 0; g < colours.size(); ++g) {
+    bytes[3 * g] = static_cast<uint8_t>(colours[g][kRed]);
+    bytes[3 * g + 1] = static_cast<uint8_t>(colours[g][kGreen]);
+    bytes[3 * g + 2] = static_cast<uint8_t>(colours[g][kBlue]);
   }
   return bytes;
 }

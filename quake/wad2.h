@@ -31,5 +31,5 @@ std::string CheckLumpName(const std::string& name);
 // equal ignoring case, or the file would not fit the format's 32-bit offsets.
 WadFile BuildWad2(std::span<const WadLump> lumps);
 
-// The 768-byte palette lump: red, green, blue of each game colour.
-std::vector<uint8_t> PaletteLump();
+// The 768-byte palette lump (palette.lmp): red, green, blue of each colour.
+std::vector<uint8_t> PaletteLump(const Palette& colours);

@@ -39,7 +39,7 @@ TEST(GameFile, KindsAreToldByContent) {
       {"lmp", BuildPictureLump(5, 3, PatternPixels(5, 3, 0)), GameFileKind::PictureLump},
       {"lmp_29_wide", twentyNineWide, GameFileKind::PictureLump},   // opens as a version 29 map would
       {"lmp_of_768_bytes", BuildPictureLump(38, 20, PatternPixels(38, 20, 0)), GameFileKind::PictureLump},
-      {"palette", PaletteLump(), GameFileKind::Palette},
+      {"palette", PaletteLump(kGamePalette), GameFileKind::Palette},
       {"lmp_with_a_byte_more", withAByteMore, GameFileKind::Unknown},
       {"png", {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13}, GameFileKind::Unknown},
       {"short", {'W', 'A'}, GameFileKind::Unknown},
@@ -51,7 +51,7 @@ TEST(GameFile, KindsAreToldByContent) {
 }
 
 TEST(GameFile, PaletteLumpIsTheGamePaletteItWasWrittenFrom) {
-  const PaletteRead palette = ReadPaletteLump(PaletteLump());
+  const PaletteRead palette = ReadPaletteLump(PaletteLump(kGamePalette));
   ASSERT_TRUE(palette.read) << palette.problem;
   EXPECT_EQ(palette.colours, GameRgbPalette());
   for (std::size_t g = 0; g < 256; ++g) {

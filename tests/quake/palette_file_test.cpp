@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "image/pcx_encoder.h"
 #include "quake/colour_map_file.h"
 #include "quake/palette_file.h"
+#include "quake/wad2.h"
 #include "tests/image/image_builder.h"
 
 namespace {
@@ -68,6 +70,15 @@ TEST(PaletteFile, EveryKindIsReadByItsContent) {
   act.insert(act.end(), {0x01, 0x00, 0xFF, 0xFF});  // 256 colours, no see-through index
   BmpOptions eightBits;
   eightBits.bits = 8;
+  // A WAD whose palette lump comes after another lump; a PCX of one row.
+  const std::vector<WadLump> lumps = {{"conchars", kPictureLump, std::vector<uint8_t>(16, 1)},
+                                      {"palette", kPaletteLump, RawBytes(colours)}};
+  std::vector<std::array<uint8_t, 3>> pcxColours;
+  for (const Colour& colour : colours) {
+    pcxColours.push_back({static_cast<uint8_t>(colour[kRed]), static_cast<uint8_t>(colour[kGreen]), static_cast<uint8_t>(colour[kBlue])});
+  }
+  std::vector<uint8_t> pcx;
+  ASSERT_EQ(EncodePcx(4, 1, std::vector<uint8_t>{0, 1, 2, 3}, pcxColours, pcx), "");
   struct ReadCase { const char* kind; std::vector<uint8_t> bytes; };
   const ReadCase kCases[] = {
       {"palette.lmp", RawBytes(colours)},
@@ -79,11 +90,22 @@ TEST(PaletteFile, EveryKindIsReadByItsContent) {
       {"GIMP with an alpha channel", Bytes("GIMP Palette\nChannels: RGBA\n" + ColourLines(colours, "\n", " 128 name"))},
       {"an 8-bit BMP", MakeBmpFile(PictureOf(colours, 256), eightBits)},
       {"an indexed PNG", MakePngFile(PictureOf(colours, 256))},
+      {"a WAD2 file's palette lump", BuildWad2(lumps).bytes},
+      {"an 8-bit PCX", pcx},
   };
   for (const ReadCase& c : kCases) {
     const DecodedPalette decoded = DecodePaletteFile(c.bytes);
     ASSERT_TRUE(decoded.decoded) << c.kind << ": " << decoded.problem;
     EXPECT_EQ(decoded.colours, colours) << c.kind;
+  }
+  // 768 bytes are colours even where they begin as another kind of file does.
+  for (const std::string start : {"WAD2", "JASC-PAL", "GIMP Palette"}) {
+    std::vector<uint8_t> lump = RawBytes(colours);
+    std::copy(start.begin(), start.end(), lump.begin());
+    const DecodedPalette decoded = DecodePaletteFile(lump);
+    ASSERT_TRUE(decoded.decoded) << start << ": " << decoded.problem;
+    const Colour first = {static_cast<int16_t>(start[2]), static_cast<int16_t>(start[1]), static_cast<int16_t>(start[0])};
+    EXPECT_EQ(decoded.colours[0], first) << start;
   }
 }
 
@@ -108,6 +130,9 @@ TEST(PaletteFile, WhatHoldsNoWholePaletteIsRefusedWithItsReason) {
       {"767 bytes", std::vector<uint8_t>(767, 0), "is no palette"},
       {"a truecolour PNG", MakePngFile(MakePattern(4, 4, false)), "picture has no colour table"},
       {"a 16-colour PNG", MakePngFile(PictureOf(shortOf, 16)), "picture's colour table holds 16 colours, not 256"},
+      {"a WAD without a palette", BuildWad2(std::vector<WadLump>{{"conchars", kPictureLump, {1}}}).bytes,
+       "WAD file holds no palette lump"},
+      {"a WAD cut short", std::vector<uint8_t>{'W', 'A', 'D', '2', 1, 0}, "WAD"},
   };
   for (const RefusalCase& c : kCases) {
     const DecodedPalette decoded = DecodePaletteFile(c.bytes);

@@ -54,7 +54,7 @@ TEST(Wad2, TexturesPictureAndPaletteReadBackByTheirDescription) {
       {"brick_wall", kMipTextureLump, MipTextureLump(wide)},
       {"conback", kPictureLump, PictureLump(5, 3, lmpPixels)},
       {"*water", kMipTextureLump, MipTextureLump(square)},
-      {"palette", kPaletteLump, PaletteLump()},
+      {"palette", kPaletteLump, PaletteLump(kGamePalette)},
   };
   const WadFile file = BuildWad2(lumps);
   ASSERT_TRUE(file.built) << file.problem;
