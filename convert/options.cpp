@@ -58,16 +58,16 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
      "0,2-5,9; the last of --preset and --rows counts"},
     {OptionId::Palette, "", "--palette", "FILE",
      "match against the palette in FILE instead of the\n"
-     "game's (a mod's, another game's of the engine):\n"
+     "game's (a mod's, or another game's of its engine):\n"
      "palette.lmp (768 bytes), a JASC .pal, a GIMP .gpl,\n"
-     "an .act (768 or 772 bytes), or an 8-bit picture\n"
-     "whose colour table of 256 colours is taken; the BMP\n"
-     "and PNG files carry it"},
+     "an .act (768 or 772 bytes), a WAD2 file's palette\n"
+     "lump, or an 8-bit picture whose colour table of 256\n"
+     "colours is taken; the BMP and PNG files carry it"},
     {OptionId::Fullbrights, "", "--fullbrights", "N",
      "the last N colours of the palette are fullbright (0\n"
      "to 256; default 32, the rows 14 and 15): the colour\n"
      "map keeps them, the report and the preview count\n"
-     "them, a --glow mask lets them"},
+     "them, a --glow mask lets its pixels use them"},
     {OptionId::Brightness, "", "--brightness", "N",
      "shift every colour by N percent before matching, as\n"
      "the editor's arrow keys do (-995 to 995, default 0)"},

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -385,7 +386,7 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
     }
   }
   if (!block.empty()) examples.push_back(block);
-  ASSERT_EQ(examples.size(), 12u) << "the section's examples";
+  ASSERT_EQ(examples.size(), 15u) << "the section's examples";
 
   TempFolder folder;
   mkdir(folder.Join("art").c_str(), 0777);
@@ -406,6 +407,13 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
                    return (x / 4 + y / 4) % 2 == 0 ? 0xFFFF00FFu : 0xFF6A5A40u;
                  }), truecolour));
   WriteFileBytes(folder.Join("SKIN.BMP"), MakeEightBitBmp(32, 24, 5));
+  // A mod's palette of its own.
+  std::vector<uint8_t> modPalette;
+  for (int g = 0; g < 256; ++g) {
+    modPalette.insert(modPalette.end(), {static_cast<uint8_t>(g), static_cast<uint8_t>(g * 3), static_cast<uint8_t>(255 - g)});
+  }
+  std::filesystem::create_directories(folder.Join("mod/gfx"));
+  WriteFileBytes(folder.Join("mod/gfx/palette.lmp"), modPalette);
   std::string bin = HUESMITH_CONVERT_PATH;
   bin = bin.substr(0, bin.find_last_of('/'));
   for (std::size_t i = 0; i < examples.size(); ++i) {
@@ -413,9 +421,11 @@ TEST(ConvertRun, ReadmeExamplesWorkVerbatim) {
     const std::string command = "cd " + folder.path + " && PATH=" + bin + ":$PATH bash -e example.sh > example.out 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << examples[i] << ReadFileText(folder.Join("example.out"));
   }
-  for (const char* written : {"maps/textures.wad", "maps/grates.wad", "gfx/title.lmp", "back/lamp.bmp", "skins/player.png"}) {
+  for (const char* written : {"maps/textures.wad", "maps/grates.wad", "gfx/title.lmp", "back/lamp.bmp", "skins/player.png",
+                              "mod/maps/textures.wad", "mod/palette.gpl", "sheets/WALL_0.PNG"}) {
     EXPECT_TRUE(FileExists(folder.Join(written))) << written;
   }
+  EXPECT_EQ(ReadFileBytes(folder.Join("mod/gfx/colormap.lmp")).size(), 16384u);
 }
 
 }  // namespace
