@@ -19,8 +19,8 @@ Colour ColourOf(const uint8_t* rgba) {
 }
 
 // Sum of the three component differences between a colour and a game colour.
-int DistanceSum(const TargetPalette& palette, const Colour& colour, int16_t game) {
-  const Colour& target = palette.colours[static_cast<std::size_t>(game)];
+int DistanceSum(const Palette& gameColours, const Colour& colour, int16_t game) {
+  const Colour& target = gameColours[static_cast<std::size_t>(game)];
   return std::abs(colour[kBlue] - target[kBlue]) + std::abs(colour[kGreen] - target[kGreen]) +
          std::abs(colour[kRed] - target[kRed]);
 }
@@ -125,15 +125,23 @@ ConversionFigures MeasureConversion(const Image& image, std::span<const uint8_t>
   ConversionFigures figures;
   uint64_t distanceTotal = 0;
   uint64_t shown = 0;
+  // What each game colour counts as, looked up per pixel: the palette is
+  // read once, not pixel by pixel.
+  const Palette gameColours = palette.colours;
+  std::array<uint8_t, 256> fullbright{}, shirtPants{};
+  for (int g = 0; g < 256; ++g) {
+    fullbright[static_cast<std::size_t>(g)] = IsFullbright(palette, g) ? 1 : 0;
+    shirtPants[static_cast<std::size_t>(g)] = IsShirtOrPants(static_cast<uint8_t>(g)) ? 1 : 0;
+  }
   const auto count = [&](const uint8_t* rgba, uint8_t game, uint64_t pixels) {
     if (IsSeeThrough(rgba, seeThrough)) {
       figures.seeThroughPixels += pixels;
       return;
     }
     shown += pixels;
-    distanceTotal += pixels * static_cast<uint64_t>(DistanceSum(palette, ColourOf(rgba), game));
-    if (IsFullbright(palette, game)) figures.fullbrightPixels += pixels;
-    if (IsShirtOrPants(game)) figures.shirtPantsPixels += pixels;
+    distanceTotal += pixels * static_cast<uint64_t>(DistanceSum(gameColours, ColourOf(rgba), game));
+    figures.fullbrightPixels += pixels * fullbright[game];
+    figures.shirtPantsPixels += pixels * shirtPants[game];
   };
   if (byEntry) {
     std::array<uint64_t, 256> uses{};
