@@ -5,6 +5,15 @@
 
 #include "core/brightness.h"
 
+TargetPalette GreyPalette(int mask) {
+  Palette colours{};
+  for (int g = 0; g < 256; ++g) {
+    const auto grey = static_cast<int16_t>(g & mask);
+    colours[static_cast<std::size_t>(g)] = {grey, grey, grey};
+  }
+  return MakeTargetPalette(colours);
+}
+
 ColourFlags RowsAllowed(const std::vector<int>& rows) {
   ColourFlags allowed{};
   for (const int row : rows) {

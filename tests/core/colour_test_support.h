@@ -37,5 +37,9 @@ int LiteralNearest(const ColourFlags& allowed, ColourMetric metric, int brightne
 // The same for a point of the metric, taken as it is.
 int LiteralNearestToPoint(const ColourFlags& allowed, ColourMetric metric, const MetricPoint& point);
 
+// A palette of greys, colour g the grey g & mask: 0xFF a ramp of every
+// grey, 0xFE every even grey twice (at 2k and 2k + 1).
+TargetPalette GreyPalette(int mask);
+
 // Every metric, for tables of cases (core/colour_metric.h names them).
 constexpr ColourMetric kAllMetrics[] = {ColourMetric::Sum, ColourMetric::Rgb, ColourMetric::Perceptual};

@@ -12,6 +12,7 @@
 #include <span>
 
 #include "core/game_palette.h"
+#include "tests/core/colour_test_support.h"
 
 namespace {
 
@@ -81,18 +82,8 @@ TEST(ColourMap, TheWholeTableOfTheGamePaletteIsTheRulesOwn) {
   EXPECT_EQ(Fnv1a(MakeLightTable(kGameTargetPalette).levels), 0xf1173a7e3beac8ccu);
 }
 
-// A palette whose colour g is the grey g & mask: the table follows from the
-// rule in closed form.
-TargetPalette GreyPalette(int mask) {
-  Palette colours{};
-  for (int g = 0; g < 256; ++g) {
-    const auto grey = static_cast<int16_t>(g & mask);
-    colours[static_cast<std::size_t>(g)] = {grey, grey, grey};
-  }
-  return MakeTargetPalette(colours);
-}
-
 TEST(ColourMap, PalettesOfOurOwnFollowTheRule) {
+  // Palettes of greys, whose tables follow from the rule in closed form.
   // A grey ramp holds every grey: colour c at level l is the grey
   // min(255, (c * (63 - l) + 16) >> 5) exactly, which is its own index.
   const LightTable ramp = MakeLightTable(GreyPalette(0xFF));

@@ -17,16 +17,6 @@
 
 namespace {
 
-// Colour g is the grey g & mask: 0xFF a ramp of every grey, 0xFE every even grey twice.
-TargetPalette Greys(int mask) {
-  Palette colours{};
-  for (int g = 0; g < 256; ++g) {
-    const auto grey = static_cast<int16_t>(g & mask);
-    colours[static_cast<std::size_t>(g)] = {grey, grey, grey};
-  }
-  return MakeTargetPalette(colours);
-}
-
 int Median(int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 // The mean of three whole numbers rounded: it is never half way.
 int RoundedMean(int a, int b, int c) { return (a + b + c + 1) / 3; }
@@ -45,7 +35,7 @@ TEST(TargetPalette, AGreyRampMatchesEachColourByTheMetricsClosedForm) {
                              {ColourMetric::Rgb, 0, 255}, {ColourMetric::Rgb, 100, 223}};
   for (const RampCase& c : kCases) {
     ColourChoice choice;
-    choice.palette = Greys(0xFF);
+    choice.palette = GreyPalette(0xFF);
     choice.metric = c.metric;
     choice.allowed = Range(c.first, c.last);
     const std::vector<uint8_t> indices = MatchPicture(SourceOf(picture), choice);
@@ -64,11 +54,11 @@ TEST(TargetPalette, AGreyRampMatchesEachColourByTheMetricsClosedForm) {
   std::vector<Colour> greys(256);
   for (int v = 0; v < 256; ++v) greys[static_cast<std::size_t>(v)] = {static_cast<int16_t>(v), static_cast<int16_t>(v), static_cast<int16_t>(v)};
   std::vector<int16_t> matches(256, -1);
-  MatchColours(Greys(0xFF), greys, Range(0, 255), 0, matches);
+  MatchColours(GreyPalette(0xFF), greys, Range(0, 255), 0, matches);
   for (int v = 0; v < 256; ++v) EXPECT_EQ(matches[static_cast<std::size_t>(v)], v);
   const Image ramp = MakePicture(256, 1, [](uint32_t x, uint32_t) { return 0xFF000000 | x * 0x010101; });
   ColourChoice perceptual;
-  perceptual.palette = Greys(0xFF);
+  perceptual.palette = GreyPalette(0xFF);
   perceptual.metric = ColourMetric::Perceptual;
   perceptual.allowed = Range(0, 255);
   const std::vector<uint8_t> itself = MatchPicture(SourceOf(ramp), perceptual);
@@ -76,7 +66,7 @@ TEST(TargetPalette, AGreyRampMatchesEachColourByTheMetricsClosedForm) {
 }
 
 TEST(TargetPalette, EqualColoursGoToTheLowerAndKeepExactKeepsAnIndexedPictureWhole) {
-  const TargetPalette twice = Greys(0xFE);
+  const TargetPalette twice = GreyPalette(0xFE);
   // Every index once, as a picture stored in the palette and as its colours only.
   Image indexed = MakePicture(16, 16, [](uint32_t x, uint32_t y) { return 0xFF000000 | ((16 * y + x) & 0xFE) * 0x010101; });
   for (int g = 0; g < 256; ++g) {
