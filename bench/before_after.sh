@@ -8,7 +8,8 @@
 #
 # The batch: 200 noisy 256x256 PNG pictures (ImageMagick, seeded), converted
 # with -j 1 into a fresh folder, timed as processor time; the files of both
-# builds must be equal. Prints each round's figures and the medians.
+# builds must be equal. Prints each round's figures, the medians and, for
+# the batch, the least.
 set -euo pipefail
 before=$(realpath "$1")
 after=$(realpath "$2")
@@ -45,4 +46,8 @@ for name in $(cut -d, -f1 "$work/before.bench" | sort -u); do
   a=$(grep "^$name," "$work/after.bench" | cut -d, -f4 | median)
   printf '%-40s %12.1f %12.1f  (%s)\n' "$(echo "$name" | tr -d '"')" "$b" "$a" "$(grep "^$name," "$work/before.bench" | head -1 | cut -d, -f5 | tr -d '"')"
 done
-printf '%-40s %12s %12s  (us of processor time a picture, -j 1)\n' "huesmith-convert batch" "$(median < "$work/before.batch")" "$(median < "$work/after.batch")"
+printf '%-40s %12s %12s  (us of processor time a picture, -j 1)\n' "huesmith-convert batch, median" \
+  "$(median < "$work/before.batch")" "$(median < "$work/after.batch")"
+# The least of the rounds: the one that other programs on the machine disturbed least.
+printf '%-40s %12s %12s\n' "huesmith-convert batch, least" "$(sort -n "$work/before.batch" | head -1)" \
+  "$(sort -n "$work/after.batch" | head -1)"

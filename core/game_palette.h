@@ -61,6 +61,7 @@ extern const TargetPalette kGameTargetPalette;
 // The first of the palette's fullbright colours (256 when it has none).
 constexpr int FirstFullbright(const TargetPalette& palette) { return 256 - palette.fullbrights; }
 constexpr bool IsFullbright(const TargetPalette& palette, int g) { return g >= FirstFullbright(palette); }
+
 // Presets 1..6 (0 unused), one flag per palette row, in key order: DEL (no
 // row), F5 (textures: no fullbright rows), F6 (skins: no shirt, pants or
 // fullbright rows), F7 (the shirt row), F8 (the pants row), F9 (the fire row).

@@ -1,17 +1,15 @@
 // The colour map.
 //
-// This is the rule the community documents for the game's own colormap.lmp
-// and its generator follows. Level 31 scales by 32/32, so every colour is
-// drawn as itself there, or as an earlier entry of the very same colour
-// where the palette repeats one. The rule's words, "matched to the nearest
-// palette colour", search every colour of the palette, the fullbright ones
-// included: an overbright colour near white may thus become a fullbright
-// white. Searching only the colours below the fullbright rows gives another
-// table (on the game palette 943 of its 14,336 matched cells differ), which
-// is not the one the rule describes.
+// The rule is the one modders document for the game's own colormap.lmp, and
+// the one their published generator follows. Level 31 scales by 32/32, so
+// every colour is drawn as itself there, or as an earlier entry of the very
+// same colour where the palette repeats one. The rule's words, "matched to
+// the nearest palette colour", search every colour of the palette, the
+// fullbright ones included: an overbright colour near white may thus become
+// a fullbright white. Searching only the colours below the fullbright rows
+// gives another table (on the game palette 943 of its 14,336 matched cells
+// differ), which is not the one the rule describes.
 #include "core/light_table.h"
-
-#include <cassert>
 
 #include "core/colour_metric.h"
 #include "core/nearest_colour.h"
