@@ -203,8 +203,6 @@ std::string_view TextOf(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-void AppendText(std::vector<uint8_t>& bytes, std::string_view text) { bytes.insert(bytes.end(), text.begin(), text.end()); }
-
 // Red, green and blue of colour g in decimal, apart by blanks, each right-aligned to width.
 std::string ComponentsText(const Colour& colour, int width) {
   std::string text;
@@ -254,29 +252,17 @@ bool PaletteFileKindOf(std::string_view fileName, PaletteFileKind& kind) {
 }
 
 std::vector<uint8_t> PaletteFileBytes(const Palette& colours, PaletteFileKind kind, std::string_view name) {
-  std::vector<uint8_t> bytes;
-  switch (kind) {
-    case PaletteFileKind::Lump:
-    case PaletteFileKind::Act:
-      bytes = PaletteLump(colours);
-      break;
-    case PaletteFileKind::Jasc:
-      AppendText(bytes, "JASC-PAL\r\n0100\r\n256\r\n");
-      for (const Colour& colour : colours) {
-        AppendText(bytes, ComponentsText(colour, 0));
-        AppendText(bytes, "\r\n");
-      }
-      break;
-    case PaletteFileKind::Gimp:
-      AppendText(bytes, "GIMP Palette\nName: ");
-      // One line: a control character of the name would end it.
-      for (const char c : name) bytes.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : static_cast<uint8_t>(c));
-      AppendText(bytes, "\nColumns: 16\n#\n");
-      for (std::size_t g = 0; g < colours.size(); ++g) {
-        AppendText(bytes, ComponentsText(colours[g], 3));
-        AppendText(bytes, "\tIndex " + std::to_string(g) + "\n");
-      }
-      break;
+  if (kind == PaletteFileKind::Lump || kind == PaletteFileKind::Act) return PaletteLump(colours);
+  std::string text;
+  if (kind == PaletteFileKind::Jasc) {
+    text = "JASC-PAL\r\n0100\r\n256\r\n";
+    for (const Colour& colour : colours) text += ComponentsText(colour, 0) + "\r\n";
+  } else {
+    text = "GIMP Palette\nName: ";
+    // One line: a control character of the name would end it.
+    for (const char c : name) text += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '_' : c;
+    text += "\nColumns: 16\n#\n";
+    for (std::size_t g = 0; g < colours.size(); ++g) text += ComponentsText(colours[g], 3) + "\tIndex " + std::to_string(g) + "\n";
   }
-  return bytes;
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
