@@ -131,7 +131,7 @@ std::string LinkFile(Batch& batch, std::unique_lock<std::mutex>& guard, NamedFol
   for (;;) {
     const std::string tried = name;
     guard.unlock();
-    const OutputResult result = NameOutputFile(file, folder.fd, tried, mode);
+    const OutputResult result = NameOutputFile(file, tried, mode);
     guard.lock();
     if (result.outcome == OutputOutcome::Written) {
       folder.written.push_back(tried);

@@ -1,41 +1,15 @@
 // The converter's files through the whole-file writer, unsynced, and the
-// sync of them all at the end. Replacing goes by a hidden name linked beside the target
-// and renamed over it, so that the old file stays whole until the new one
-// takes its place.
+// sync of them all at the end. Replacing goes through the whole-file
+// writer's replacement, so that the old file stays whole until the new one
+// takes its place and a signal between the two steps leaves nothing.
 #include "convert/write_output.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-std::atomic<unsigned> ReplacementsMade{0};
-
-// Links the file under a hidden name of its own and renames it over name: 0 or an errno.
-int ReplaceWith(WholeFile& file, int folderFd, const std::string& name) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char hidden[64];
-    std::snprintf(hidden, sizeof hidden, ".huesmith-replace-%d-%u.tmp", static_cast<int>(getpid()),
-                  ReplacementsMade.fetch_add(1));
-    const int error = LinkWholeFile(file, hidden);
-    if (error == EEXIST) continue;
-    if (!file.linked) return error;
-    if (renameat(folderFd, hidden, folderFd, name.c_str()) != 0) {
-      const int renameError = errno;
-      unlinkat(folderFd, hidden, 0);
-      return renameError;
-    }
-    return 0;
-  }
-  return EEXIST;
-}
-
-}  // namespace
 
 std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeFile& file) {
   int error = BeginWholeFile(folderFd, file);
@@ -52,12 +26,12 @@ std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeF
   return std::strerror(error);
 }
 
-OutputResult NameOutputFile(WholeFile& file, int folderFd, const std::string& name, OutputMode mode) {
+OutputResult NameOutputFile(WholeFile& file, const std::string& name, OutputMode mode) {
   int error = LinkWholeFile(file, name.c_str());
   // A made link whose folder sync failed still stands whole under its name.
   if (file.linked) error = 0;
   if (error == EEXIST && mode == OutputMode::NewName) return {OutputOutcome::NameExists, ""};
-  if (error == EEXIST) error = ReplaceWith(file, folderFd, name);
+  if (error == EEXIST) error = ReplaceWholeFile(file, name.c_str());
   DiscardWholeFile(file);
   if (error != 0) return {OutputOutcome::Failed, std::strerror(error)};
   return {OutputOutcome::Written, ""};
@@ -71,7 +45,7 @@ OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<co
   WholeFile file;
   const std::string problem = StartOutputFile(folderFd, bytes, file);
   if (!problem.empty()) return {OutputOutcome::Failed, problem};
-  OutputResult result = NameOutputFile(file, folderFd, name, mode);
+  OutputResult result = NameOutputFile(file, name, mode);
   DiscardWholeFile(file);
   return result;
 }

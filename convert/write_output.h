@@ -27,10 +27,11 @@ struct OutputResult {
 // Writes bytes into a file of the folder open as folderFd that has no name
 // yet. "" or the system's reason; file is then discarded already.
 std::string StartOutputFile(int folderFd, std::span<const uint8_t> bytes, WholeFile& file);
-// Gives the started file the name (no folder part). Written: it stands whole
+// Gives the started file the name in the folder it was started in (no
+// folder part). Written: it stands whole
 // under the name. NameExists (NewName only): nothing changed, file can be
 // given another name. Failed: file is discarded, an existing file as it was.
-OutputResult NameOutputFile(WholeFile& file, int folderFd, const std::string& name, OutputMode mode);
+OutputResult NameOutputFile(WholeFile& file, const std::string& name, OutputMode mode);
 
 // Both steps at once.
 OutputResult WriteOutputFile(int folderFd, const std::string& name, std::span<const uint8_t> bytes, OutputMode mode);

@@ -123,8 +123,25 @@ void MakeHiddenName(char (&name)[kHiddenNameSize]) {
   std::snprintf(name, sizeof name, ".huesmith-%08x.tmp", mix);
 }
 
-// Makes a hidden temporary in the folder file holds.
-int BeginHidden(WholeFile& file) {
+// Links the unnamed temporary. Through /proc where it is mounted; without it,
+// through the handle itself (which the host may allow only to privileged users).
+int LinkUnnamed(const WholeFile& file, const char* name) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.handle);
+  if (linkat(AT_FDCWD, path, file.folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error == ENOENT && access("/proc/self/fd", X_OK) != 0) {
+    if (linkat(file.handle, "", file.folder, name, AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+  }
+  return error;
+}
+
+// Gives the file a hidden name listed for the clean-up: a new hidden
+// temporary (file has none yet), or, with linkUnnamed, a link to its unnamed
+// temporary. The ending signals are held back from the making of the name
+// to its listing, so that none can come between the two.
+int TakeHiddenName(WholeFile& file, bool linkUnnamed) {
   InstallCleanUp();
   const int slot = ClaimSlot();
   if (slot < 0) return EMFILE;
@@ -133,15 +150,20 @@ int BeginHidden(WholeFile& file) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     MakeHiddenName(hidden.name);
     const EndingSignalsBlocked blocked;
-    const int fd = openat(file.folder, hidden.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    int error = 0;
+    if (linkUnnamed) {
+      error = LinkUnnamed(file, hidden.name);
+    } else {
+      const int fd = openat(file.folder, hidden.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) file.handle = fd;
+      error = fd >= 0 ? 0 : errno;
+    }
+    if (error == 0) {
       hidden.state.store(kLive);
-      file.handle = fd;
       file.hiddenSlot = slot;
       return 0;
     }
-    if (errno != EEXIST) {
-      const int error = errno;
+    if (error != EEXIST) {
       ReleaseSlot(slot);
       return error;
     }
@@ -160,20 +182,6 @@ int TakeFolder(int folder, WholeFile& file) {
 int Fail(WholeFile& file, int error) {
   if (file.folder >= 0) close(file.folder);
   file = WholeFile{};
-  return error;
-}
-
-// Links the unnamed temporary. Through /proc where it is mounted; without it,
-// through the handle itself (which the host may allow only to privileged users).
-int LinkUnnamed(const WholeFile& file, const char* name) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.handle);
-  if (linkat(AT_FDCWD, path, file.folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
-  const int error = errno;
-  if (error == ENOENT && access("/proc/self/fd", X_OK) != 0) {
-    if (linkat(file.handle, "", file.folder, name, AT_EMPTY_PATH) == 0) return 0;
-    return errno;
-  }
   return error;
 }
 
@@ -205,13 +213,13 @@ int BeginWholeFile(int folder, WholeFile& file) {
   // File systems without unnamed files refuse the flag; kernels that do not
   // know it take it for a folder open.
   if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return Fail(file, error);
-  if (const int error = BeginHidden(file)) return Fail(file, error);
+  if (const int error = TakeHiddenName(file, false)) return Fail(file, error);
   return 0;
 }
 
 int BeginHiddenWholeFile(int folder, WholeFile& file) {
   if (const int error = TakeFolder(folder, file)) return Fail(file, error);
-  if (const int error = BeginHidden(file)) return Fail(file, error);
+  if (const int error = TakeHiddenName(file, false)) return Fail(file, error);
   return 0;
 }
 
@@ -230,16 +238,22 @@ int WriteWholeFile(WholeFile& file, std::span<const uint8_t> bytes) {
   return 0;
 }
 
-int LinkWholeFile(WholeFile& file, const char* name) {
-  if (file.handle < 0) return EBADF;
-  // Synced before the name exists: a crash can then leave the name only
-  // with the whole file behind it. A full disk may show only here.
-  if (file.durable && !file.synced) {
-    if (fdatasync(file.handle) != 0) return errno;
-    file.synced = true;
-  }
-  const int error = file.hiddenSlot >= 0 ? LinkHidden(file, name) : LinkUnnamed(file, name);
-  if (error != 0) return error;
+namespace {
+
+// Syncs the data before the file takes a name, when it is durable: a crash
+// can then leave the name only with the whole file behind it. A full disk
+// may show only here.
+int SyncBeforeName(WholeFile& file) {
+  if (!file.durable || file.synced) return 0;
+  if (fdatasync(file.handle) != 0) return errno;
+  file.synced = true;
+  return 0;
+}
+
+// The file stands under its name: the folder synced when durable, the
+// handles closed, the WholeFile done. Returns 0, or the errno of the
+// folder's sync (the file stands under its name all the same).
+int FinishNamed(WholeFile& file) {
   if (file.hiddenSlot >= 0) ReleaseSlot(file.hiddenSlot);
   const int synced = !file.durable || fsync(file.folder) == 0 ? 0 : errno;
   // The data is on the disk already (or the caller syncs it), so closing
@@ -251,6 +265,36 @@ int LinkWholeFile(WholeFile& file, const char* name) {
   file.linked = true;
   file.synced = durable && synced == 0;
   return synced;
+}
+
+}  // namespace
+
+int LinkWholeFile(WholeFile& file, const char* name) {
+  if (file.handle < 0) return EBADF;
+  if (const int error = SyncBeforeName(file)) return error;
+  const int error = file.hiddenSlot >= 0 ? LinkHidden(file, name) : LinkUnnamed(file, name);
+  if (error != 0) return error;
+  return FinishNamed(file);
+}
+
+int StageWholeFileReplacement(WholeFile& file) {
+  if (file.handle < 0) return EBADF;
+  if (file.hiddenSlot >= 0) return 0;
+  return TakeHiddenName(file, true);
+}
+
+int CompleteWholeFileReplacement(WholeFile& file, const char* name) {
+  if (file.handle < 0 || file.hiddenSlot < 0) return EBADF;
+  if (const int error = SyncBeforeName(file)) return error;
+  // Listed until the rename is done: a signal before it removes the hidden
+  // name, one after it finds nothing left to remove.
+  if (renameat(file.folder, HiddenSlots[file.hiddenSlot].name, file.folder, name) != 0) return errno;
+  return FinishNamed(file);
+}
+
+int ReplaceWholeFile(WholeFile& file, const char* name) {
+  if (const int error = StageWholeFileReplacement(file)) return error;
+  return CompleteWholeFileReplacement(file, name);
 }
 
 void DiscardWholeFile(WholeFile& file) {

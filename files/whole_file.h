@@ -7,8 +7,11 @@
 // files: nothing of it can be left, whatever ends the process, SIGKILL
 // included. Elsewhere it is a hidden name, ".huesmith-XXXXXXXX.tmp", in the
 // folder; that one is removed on every path the process survives, at exit(),
-// and by SIGTERM, SIGINT and SIGHUP when they end the process. Only SIGKILL
-// or a crash of the machine can leave it, always under its hidden name.
+// and by SIGTERM, SIGINT and SIGHUP when they end the process. Replacing a
+// file gives even an unnamed temporary such a hidden name for the moment
+// between its link and its rename, listed for the clean-up the same way.
+// Only SIGKILL or a crash of the machine can leave a hidden name, always a
+// whole file under its hidden name, never anything under a real name.
 //
 // Durability: before its first link the file's data is synced (fdatasync),
 // and after the link the folder (fsync), so a file that has been linked
@@ -55,6 +58,17 @@ int WriteWholeFile(WholeFile& file, std::span<const uint8_t> bytes);
 // linked and the temporary stays, except when only the folder's sync after
 // a made link failed: then linked is true and the file stands under name.
 int LinkWholeFile(WholeFile& file, const char* name);
+
+// Replaces the entry under name (a file, a link, a FIFO: not a folder) with
+// the complete file in one step, or makes the name when it is free: whoever
+// looks finds the old entry whole or the new file whole. Returns 0 when the
+// file stands under name (the WholeFile is then done, as after a link), or
+// the errno of the failure: the old entry as it was, the temporary kept.
+// Two steps: the file takes a hidden name listed for the clean-up, and that
+// name is renamed over name; ReplaceWholeFile does both.
+int ReplaceWholeFile(WholeFile& file, const char* name);
+int StageWholeFileReplacement(WholeFile& file);
+int CompleteWholeFileReplacement(WholeFile& file, const char* name);
 
 // Gives up a file that has not been linked: the temporary is closed and
 // removed. Does nothing to a file that is done or was never begun.

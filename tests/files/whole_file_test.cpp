@@ -257,6 +257,70 @@ TEST(WholeFileTest, SignalsLeaveNoTemporaryBehind) {
   EXPECT_EQ(Names(at.folder.path), std::vector<std::string>{"KEPT.BMP"});
 }
 
+// Replacing: the old file stays whole until the new one takes its name in
+// one step. A signal in the window between the two steps (forced here by
+// sending it there) removes the hidden name as it removes any temporary;
+// only SIGKILL leaves it, a whole file under its hidden name.
+TEST(WholeFileTest, ReplacementLeavesTheOldFileOrTheNewOneAndNothingElse) {
+  for (const Route route : kRoutes) {
+    SCOPED_TRACE(RouteName(route));
+    OpenFolder at;
+    const std::string target = at.folder.Join("PIC.BMP");
+    WriteFileBytes(target, {'o', 'l', 'd'});
+    const std::string link = at.folder.Join("LINK.BMP");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    WholeFile file;
+    ASSERT_EQ(Begin(route, at.fd, file), 0);
+    ASSERT_EQ(WriteWholeFile(file, Bytes(500)), 0);
+    ASSERT_EQ(ReplaceWholeFile(file, "PIC.BMP"), 0);
+    EXPECT_TRUE(file.linked);
+    EXPECT_EQ(ReadFileBytes(target), Bytes(500));
+    // A link is replaced as an entry: its target is not written through it.
+    ASSERT_EQ(Begin(route, at.fd, file), 0);
+    ASSERT_EQ(WriteWholeFile(file, Bytes(20)), 0);
+    ASSERT_EQ(ReplaceWholeFile(file, "LINK.BMP"), 0);
+    EXPECT_EQ(ReadFileBytes(target), Bytes(500));
+    EXPECT_EQ(ReadFileBytes(link), Bytes(20));
+    // A free name is made; a folder is not replaced, and the file stays to be discarded.
+    ASSERT_EQ(Begin(route, at.fd, file), 0);
+    ASSERT_EQ(WriteWholeFile(file, Bytes(7)), 0);
+    ASSERT_EQ(mkdir(at.folder.Join("SUB").c_str(), 0755), 0);
+    EXPECT_NE(ReplaceWholeFile(file, "SUB"), 0);
+    EXPECT_FALSE(file.linked);
+    DiscardWholeFile(file);
+    EXPECT_EQ(Names(at.folder.path), (std::vector<std::string>{"LINK.BMP", "PIC.BMP", "SUB"}));
+  }
+
+  struct Case {
+    int signal;
+    bool hiddenLeft;
+  };
+  for (const Route route : kRoutes) {
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGKILL, true}}) {
+      SCOPED_TRACE(std::string(RouteName(route)) + ", signal " + std::to_string(c.signal));
+      OpenFolder at;
+      WriteFileBytes(at.folder.Join("PIC.BMP"), {'o', 'l', 'd'});
+      const int status = InChild([&] {
+        WholeFile file;
+        if (Begin(route, at.fd, file) != 0 || WriteWholeFile(file, Bytes(3000)) != 0) _exit(10);
+        if (StageWholeFileReplacement(file) != 0) _exit(11);
+        raise(c.signal);
+        _exit(CompleteWholeFileReplacement(file, "PIC.BMP") == 0 ? 12 : 13);
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      EXPECT_EQ(ReadFileText(at.folder.Join("PIC.BMP")), "old");
+      const std::vector<std::string> left = Names(at.folder.path);
+      if (c.hiddenLeft) {
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_TRUE(left[0].starts_with(".huesmith-") && left[0].ends_with(".tmp")) << left[0];
+        EXPECT_EQ(ReadFileBytes(at.folder.Join(left[0])), Bytes(3000));
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{"PIC.BMP"});
+      }
+    }
+  }
+}
+
 TEST(WholeFileTest, HostErrorsComeBackAsErrno) {
   WholeFile file;
   EXPECT_EQ(BeginWholeFile(-1, file), EBADF);
