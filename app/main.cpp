@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   try {
     SetCommandLine(argc, argv);
     if (const std::optional<int> status = AnswerHostOptions(CommandWords())) return *status;
-    StartDisplay();
+    StartDisplay(RunPictureFiles(CommandWords()));
   } catch (const std::bad_alloc&) {
     EndOutOfMemory();
   }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/error_trap.h"
 #include "app/folder_dialog.h"
@@ -27,6 +28,11 @@
 ProgramRun TheRun;
 
 namespace {
+
+// A command-line word names a picture when, in upper case, it ends so; the
+// folder scan finds the pictures by the pattern.
+bool NamesPicture(const std::string& upperWord) { return upperWord.ends_with(".BMP"); }
+constexpr std::string_view kPicturePattern = "*.BMP";
 
 // The title fills row 1 exactly, padded with blanks to the 80 columns.
 constexpr std::string_view kTitleText = " QUAKE HUESMITH V1.0";
@@ -165,12 +171,22 @@ void ParseCommandLine(std::span<const std::string> words) {
   for (const std::string& typed : words) {
     const std::string word = UpperCase(typed);
     if (word == "-CRAZY") TheJob.CrazyMode = true;
-    if (word.ends_with(".BMP")) AddPicture(word, word);
+    if (NamesPicture(word)) AddPicture(word, word);
   }
 }
 
 void ScanCurrentDirectory() {
-  for (std::string name = FindFirstFile("*.BMP", kPlainFiles); !name.empty(); name = FindNextFile()) {
+  for (std::string name = FindFirstFile(kPicturePattern, kPlainFiles); !name.empty(); name = FindNextFile()) {
     AddPicture(UpperCase(name), name);
   }
+}
+
+std::vector<std::string> RunPictureFiles(std::span<const std::string> words) {
+  std::vector<std::string> files;
+  for (const std::string& typed : words) {
+    const std::string word = UpperCase(typed);
+    if (NamesPicture(word)) files.push_back(HostPathOf(word));
+  }
+  if (!files.empty()) return files;
+  return ListMatchingNames(kPicturePattern, kPlainFiles);
 }

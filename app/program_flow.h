@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int kMaxPictures = 255;
 
@@ -34,3 +35,7 @@ extern ProgramRun TheRun;  // a test resets it with TheRun = {};
 void ParseCommandLine(std::span<const std::string> words);
 // Appends the current directory's plain files matching "*.BMP", upper case; prints nothing.
 void ScanCurrentDirectory();
+// The host paths of the pictures the start-up will list for these words:
+// those the command line names, or else those of the current directory.
+// Changes nothing of the run's state and raises nothing.
+std::vector<std::string> RunPictureFiles(std::span<const std::string> words);

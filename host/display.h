@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/key.h"
@@ -66,7 +67,9 @@ struct HostUsage {
 extern const HostUsage kHostUsage;
 
 // Makes the display ready; called once before anything is drawn.
-void StartDisplay();
+// pictureFiles are the host paths of the pictures the run converts: any
+// file the display writes of its own never replaces one of them.
+void StartDisplay(std::span<const std::string> pictureFiles = {});
 // Shows the frame (text or graphics) as it stands now.
 void PresentScreen(const Frame& frame);
 // The next key from the host, with the frame on show meanwhile.

@@ -2,14 +2,17 @@
 // console's output goes to standard output, and the script's screenshot and
 // text items write the screen into files.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "host/display_headless.h"
 #include "host/key_script.h"
 #include "host/screen_render.h"
+#include "files/whole_file.h"
 #include "image/png_encoder.h"
 
 const HostUsage kHostUsage = {"huesmith-headless", " < SCRIPT",
@@ -65,22 +69,48 @@ void FlushTranscript() {
   if (!TranscriptLost && std::fflush(stdout) != 0) LoseTranscript(errno);
 }
 
-// Opens path (relative to the starting directory) for writing, replacing what was there.
-std::FILE* CreateOutput(const std::string& path) {
-  const int fd = openat(StartDirectory, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    return nullptr;
+// Writes bytes into path (relative to the starting directory) whole or not
+// at all: a new file, or one that replaces a plain file of that name in one
+// step. A link (to anything), a folder or any other kind of entry under the
+// name is left alone, and nothing is written through it. "" or the problem.
+std::string WriteWholeOutput(const std::string& path, std::span<const uint8_t> bytes) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return "not a file name";
+  const int folder = openat(StartDirectory, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return std::strerror(errno);
+  WholeFile file;
+  int error = BeginWholeFile(folder, file);
+  // Screenshots are not synced to the disk one by one: a crash of the
+  // machine may lose one, never leave a part of one under its name.
+  file.durable = false;
+  if (error == 0) error = WriteWholeFile(file, bytes);
+  std::string problem;
+  // A free name is linked; a name another program takes meanwhile is looked at again.
+  for (int attempt = 0; error == 0 && !file.linked && problem.empty() && attempt < 8; ++attempt) {
+    struct stat entry {};
+    if (fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+      error = errno == ENOENT ? LinkWholeFile(file, name.c_str()) : errno;
+      if (error == EEXIST) error = 0;
+    } else if (S_ISLNK(entry.st_mode)) {
+      problem = "it is a link, which is not written through";
+    } else if (!S_ISREG(entry.st_mode)) {
+      problem = S_ISDIR(entry.st_mode) ? "it is a folder" : "it is not a plain file";
+    } else {
+      error = ReplaceWholeFile(file, name.c_str());
+    }
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (file == nullptr) {
-    close(fd);
-  }
-  return file;
+  if (problem.empty() && error != 0) problem = std::strerror(error);
+  if (problem.empty() && !file.linked) problem = std::strerror(EEXIST);
+  DiscardWholeFile(file);
+  close(folder);
+  return problem;
 }
 
-void ReportUnwritable(const std::string& path) {
+void ReportUnwritable(const std::string& path, const std::string& problem) {
   OutputLost = true;
-  std::fprintf(stderr, "huesmith-headless: cannot write %s\n", path.c_str());
+  std::fprintf(stderr, "huesmith-headless: cannot write %s: %s\n", path.c_str(), problem.c_str());
 }
 
 // The screen as it stands: 320x200 indexed through the colour registers in
@@ -104,15 +134,8 @@ void WriteScreenshot(const Frame& frame, const std::string& path) {
     }
     EncodeRgbPng(kTextPixelWidth, kTextPixelHeight, rgb, png);
   }
-  std::FILE* file = png.empty() ? nullptr : CreateOutput(path);
-  if (file == nullptr) {
-    ReportUnwritable(path);
-    return;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-  if (std::fclose(file) != 0 || !written) {
-    ReportUnwritable(path);
-  }
+  const std::string problem = png.empty() ? "not enough memory for the screenshot" : WriteWholeOutput(path, png);
+  if (!problem.empty()) ReportUnwritable(path, problem);
 }
 
 // The 25 rows of the text screen's characters, trailing blanks removed, one line each.
@@ -127,19 +150,18 @@ void WriteTextDump(const Frame& frame, const std::string& path) {
     text += line;
     text += '\n';
   }
-  std::FILE* file = CreateOutput(path);
-  if (file == nullptr) {
-    ReportUnwritable(path);
-    return;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  if (std::fclose(file) != 0 || !written) {
-    ReportUnwritable(path);
-  }
+  const std::string problem =
+      WriteWholeOutput(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (!problem.empty()) ReportUnwritable(path, problem);
 }
 
 // The status of a run whose key script cannot be read (or holds an unknown token).
 constexpr int kUnreadableScriptStatus = 64;
+
+// A script through a pipe or from a terminal of at most this many bytes is
+// checked and run from memory; a longer one is kept in an unnamed temporary
+// file while it is checked, and the copy is run.
+constexpr std::size_t kScriptKeptInMemory = std::size_t{4} << 20;
 
 [[noreturn]] void RefuseScript(const std::string& problem) {
   const std::string message = "huesmith-headless: " + problem + "\n";
@@ -147,12 +169,18 @@ constexpr int kUnreadableScriptStatus = 64;
   std::exit(kUnreadableScriptStatus);
 }
 
+// Why a long script through a pipe cannot be run.
+std::string CannotKeepScript(int error) {
+  return "cannot keep the key script (over " + std::to_string(kScriptKeptInMemory >> 20) +
+         " MB through a pipe) in a temporary file: " + std::strerror(error);
+}
+
 // Ends the run for a script step that is not an item. The token is written
 // byte for byte: it may hold any byte of the script.
 [[noreturn]] void RefuseScriptStep(const ScriptSource& source, ScriptStep step, const std::string& badToken,
                                    int error) {
   if (step == ScriptStep::UnknownToken) RefuseScript("unknown key script token " + badToken);
-  if (source.copyError != 0) RefuseScript(std::string("cannot keep the key script: ") + std::strerror(error));
+  if (source.copyError != 0) RefuseScript(CannotKeepScript(error));
   RefuseScript(std::string("cannot read the key script: ") + std::strerror(error));
 }
 
@@ -192,28 +220,90 @@ void WriteDueOutputs(const Frame& frame) {
   }
 }
 
-// Reads the whole script once, keeping no item, so that an unknown token or
-// a read error stops the program before anything runs; then makes ready to
-// read it again for the run. Input that can be read again (a file, a
-// seekable device) is read again; a pipe or a terminal is copied to an
-// unnamed temporary file while it is checked, and the copy is run.
-void CheckAndStartScript() {
-  const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
-  std::FILE* copy = nullptr;
-  if (start < 0) {
-    copy = std::tmpfile();
-    if (copy == nullptr) RefuseScript(std::string("cannot keep the key script: ") + std::strerror(errno));
+// The files of the run's pictures (device and inode, links followed): no
+// screenshot or text dump may replace one.
+std::vector<std::pair<dev_t, ino_t>> PictureFiles;
+
+// Ends the run before anything runs when a screenshot or text item names one
+// of the run's pictures, by its own name or through a link.
+void CheckFileItem(const ScriptItem& item) {
+  struct stat named {};
+  if (stat(item.path.c_str(), &named) != 0) return;
+  for (const auto& [device, inode] : PictureFiles) {
+    if (named.st_dev != device || named.st_ino != inode) continue;
+    const char* token = item.kind == ScriptItemKind::Shot ? "SHOT" : "TEXT";
+    RefuseScript("key script line " + std::to_string(item.line) + ": {" + token + " " + item.path + "} would replace " +
+                 item.path + ", a picture of this run");
   }
-  ReadScriptFrom(Script, STDIN_FILENO, copy != nullptr ? fileno(copy) : -1);
+}
+
+// Reads the rest of the script, keeping nothing, so that an unknown token, a
+// file item onto a picture or a read error stops the program before anything runs.
+void CheckScript() {
+  ScriptItem item{};
   std::string badToken;
   int error = 0;
-  const ScriptStep step = CheckRestOfScript(Script, badToken, error);
-  if (step != ScriptStep::End) RefuseScriptStep(Script, step, badToken, error);
-  const int again = copy != nullptr ? fileno(copy) : STDIN_FILENO;
-  if (lseek(again, copy != nullptr ? 0 : start, SEEK_SET) < 0) {
-    RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
+  for (;;) {
+    const ScriptStep step = NextFileItem(Script, item, badToken, error);
+    if (step == ScriptStep::End) return;
+    if (step != ScriptStep::Item) RefuseScriptStep(Script, step, badToken, error);
+    CheckFileItem(item);
   }
-  ReadScriptFrom(Script, again, -1);
+}
+
+// Reads standard input into LoadedScript while it holds at most
+// kScriptKeptInMemory bytes: true when the script ended within them.
+bool ReadScriptIntoMemory() {
+  LoadedScript.clear();
+  std::array<char, 65536> block;
+  while (LoadedScript.size() <= kScriptKeptInMemory) {
+    const ssize_t got = read(STDIN_FILENO, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
+    if (got == 0) return true;
+    const std::size_t size = LoadedScript.size() + static_cast<std::size_t>(got);
+    // Grown by halves up to the most it may hold, never past it by more than a block.
+    if (size > LoadedScript.capacity()) {
+      LoadedScript.reserve(std::min(std::max(size, LoadedScript.capacity() * 3 / 2), kScriptKeptInMemory + block.size()));
+    }
+    LoadedScript.append(block.data(), static_cast<std::size_t>(got));
+  }
+  return false;
+}
+
+// Checks the whole script once, then makes ready to read it again for the
+// run. Input that can be read again (a file, a seekable device) is read
+// again; a small one through a pipe or from a terminal is held in memory; a
+// longer one is copied, while it is checked, to an unnamed temporary file in
+// /tmp, and the copy is run.
+void CheckAndStartScript() {
+  const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+  if (start >= 0) {
+    ReadScriptFrom(Script, STDIN_FILENO, -1);
+    CheckScript();
+    if (lseek(STDIN_FILENO, start, SEEK_SET) < 0) {
+      RefuseScript(std::string("cannot read the key script: ") + std::strerror(errno));
+    }
+    ReadScriptFrom(Script, STDIN_FILENO, -1);
+  } else if (ReadScriptIntoMemory()) {
+    ReadScriptFrom(Script, LoadedScript);
+    CheckScript();
+    ReadScriptFrom(Script, LoadedScript);
+  } else {
+    std::FILE* copy = std::tmpfile();
+    if (copy == nullptr) RefuseScript(CannotKeepScript(errno));
+    for (std::size_t done = 0; done < LoadedScript.size();) {
+      const ssize_t put = write(fileno(copy), LoadedScript.data() + done, LoadedScript.size() - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) RefuseScript(CannotKeepScript(put < 0 ? errno : ENOSPC));
+      done += static_cast<std::size_t>(put);
+    }
+    ReadScriptFrom(Script, LoadedScript, STDIN_FILENO, fileno(copy));
+    CheckScript();
+    LoadedScript = std::string();
+    if (lseek(fileno(copy), 0, SEEK_SET) < 0) RefuseScript(CannotKeepScript(errno));
+    ReadScriptFrom(Script, fileno(copy), -1);
+  }
   HaveUpcomingItem = false;
   ScriptEnded = false;
   FoundEmpty = false;
@@ -229,7 +319,11 @@ void LoadKeyScript(std::string script) {
   FoundEmpty = false;
 }
 
-void StartDisplay() {
+void StartDisplay(std::span<const std::string> pictureFiles) {
+  for (const std::string& picture : pictureFiles) {
+    struct stat file {};
+    if (stat(picture.c_str(), &file) == 0) PictureFiles.emplace_back(file.st_dev, file.st_ino);
+  }
   CheckAndStartScript();
   const int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   StartDirectory = directory >= 0 ? directory : AT_FDCWD;

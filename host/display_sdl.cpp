@@ -802,7 +802,7 @@ void WaitForClosingKey(const Frame& frame) {
 const HostUsage kHostUsage = {"huesmith", "",
                               "One window shows the emulated PC screen; Alt+Enter toggles full screen."};
 
-void StartDisplay() {
+void StartDisplay(std::span<const std::string> /*pictureFiles*/) {
   // Decided before SDL starts: where only a software OpenGL could answer,
   // nothing may try OpenGL at all. The hints have normal priority, so a
   // user's own SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION still wins.

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -53,7 +54,7 @@ constexpr std::array<NamedKey, 28> kNamedKeys = {{
 bool ParseToken(std::string_view name, ScriptItem& item) {
   for (const NamedKey& named : kNamedKeys) {
     if (named.name == name) {
-      item = ScriptItem{ScriptItemKind::Key, named.key, {}};
+      item = ScriptItem{ScriptItemKind::Key, named.key, {}, 0};
       return true;
     }
   }
@@ -65,16 +66,23 @@ bool ParseToken(std::string_view name, ScriptItem& item) {
                                                      {"TEXT ", ScriptItemKind::Text}}};
   for (const FileToken& token : kFileTokens) {
     if (name.starts_with(token.prefix) && name.size() > token.prefix.size()) {
-      item = ScriptItem{token.kind, Key{0, 0}, std::string(name.substr(token.prefix.size()))};
+      item = ScriptItem{token.kind, Key{0, 0}, std::string(name.substr(token.prefix.size())), 0};
       return true;
     }
   }
   return false;
 }
 
+// The byte the source takes next, counted into its lines.
+int Take(ScriptSource& source) {
+  const char byte = source.bytes[source.next++];
+  if (byte == '\n') ++source.line;
+  return static_cast<unsigned char>(byte);
+}
+
 // The next byte of the script: 0..255, -1 at its end, -2 when reading failed.
 int NextByte(ScriptSource& source, int& error) {
-  if (source.next < source.end) return static_cast<unsigned char>(source.bytes[source.next++]);
+  if (source.next < source.end) return Take(source);
   if (source.drained) return -1;
   if (source.handle == -1) {
     source.drained = true;
@@ -104,15 +112,16 @@ int NextByte(ScriptSource& source, int& error) {
       }
     }
     source.bytes = source.buffer.data();
-    source.next = 1;
+    source.next = 0;
     source.end = static_cast<std::size_t>(got);
-    return static_cast<unsigned char>(source.bytes[0]);
+    return Take(source);
   }
 }
 
 // The rest of a token whose "{" has been read: everything up to the next
 // "}", kept only as long as a token can be.
 ScriptStep ReadToken(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error) {
+  const std::size_t line = source.line;
   std::string token = "{";
   for (;;) {
     const int inside = NextByte(source, error);
@@ -132,6 +141,7 @@ ScriptStep ReadToken(ScriptSource& source, ScriptItem& item, std::string& badTok
     badToken = token;
     return ScriptStep::UnknownToken;
   }
+  item.line = line;
   return ScriptStep::Item;
 }
 
@@ -145,50 +155,62 @@ void ReadScriptFrom(ScriptSource& source, int handle, int copyTo) {
   source.bytes = source.buffer.data();
   source.next = source.end = 0;
   source.drained = false;
+  source.line = 1;
 }
 
-void ReadScriptFrom(ScriptSource& source, std::string_view bytes) {
-  ReadScriptFrom(source, -1, -1);
-  source.memory = bytes;
-  source.bytes = bytes.data();
-  source.end = bytes.size();
+void ReadScriptFrom(ScriptSource& source, std::string_view bytes) { ReadScriptFrom(source, bytes, -1, -1); }
+
+void ReadScriptFrom(ScriptSource& source, std::string_view first, int handle, int copyTo) {
+  ReadScriptFrom(source, handle, copyTo);
+  source.memory = first;
+  source.bytes = first.data();
+  source.end = first.size();
 }
 
 ScriptStep NextScriptItem(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error) {
   for (;;) {
+    const std::size_t line = source.line;
     const int byte = NextByte(source, error);
     if (byte == -1) return ScriptStep::End;
     if (byte == -2) return ScriptStep::ReadFailed;
     if (byte == '\r') continue;
     if (byte == '\n') {
-      item = ScriptItem{ScriptItemKind::Key, Key{13, 0}, {}};
+      item = ScriptItem{ScriptItemKind::Key, Key{13, 0}, {}, line};
       return ScriptStep::Item;
     }
     if (byte != '{') {
-      item = ScriptItem{ScriptItemKind::Key, Key{static_cast<uint8_t>(byte), 0}, {}};
+      item = ScriptItem{ScriptItemKind::Key, Key{static_cast<uint8_t>(byte), 0}, {}, line};
       return ScriptStep::Item;
     }
     return ReadToken(source, item, badToken, error);
   }
 }
 
-ScriptStep CheckRestOfScript(ScriptSource& source, std::string& badToken, int& error) {
-  ScriptItem token{};
+ScriptStep NextFileItem(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error) {
   for (;;) {
-    // Outside tokens every byte is a key as it stands: only braces matter.
-    const void* brace = std::memchr(source.bytes + source.next, '{', source.end - source.next);
-    if (brace != nullptr) {
-      source.next = static_cast<std::size_t>(static_cast<const char*>(brace) - source.bytes) + 1;
-    } else {
-      source.next = source.end;
-      const int byte = NextByte(source, error);
-      if (byte == -1) return ScriptStep::End;
-      if (byte == -2) return ScriptStep::ReadFailed;
-      if (byte != '{') continue;
-    }
-    const ScriptStep step = ReadToken(source, token, badToken, error);
-    if (step != ScriptStep::Item) return step;
+    // Outside tokens every byte is a key as it stands: only braces matter,
+    // and line breaks for the count.
+    const char* from = source.bytes + source.next;
+    const void* brace = std::memchr(from, '{', source.end - source.next);
+    const std::size_t skipped = brace != nullptr ? static_cast<std::size_t>(static_cast<const char*>(brace) - from)
+                                                 : source.end - source.next;
+    source.line += static_cast<std::size_t>(std::count(from, from + skipped, '\n'));
+    source.next += skipped;
+    const int byte = NextByte(source, error);
+    if (byte == -1) return ScriptStep::End;
+    if (byte == -2) return ScriptStep::ReadFailed;
+    if (byte != '{') continue;
+    const ScriptStep step = ReadToken(source, item, badToken, error);
+    if (step != ScriptStep::Item || item.kind != ScriptItemKind::Key) return step;
   }
+}
+
+ScriptStep CheckRestOfScript(ScriptSource& source, std::string& badToken, int& error) {
+  ScriptItem item{};
+  ScriptStep step;
+  while ((step = NextFileItem(source, item, badToken, error)) == ScriptStep::Item) {
+  }
+  return step;
 }
 
 bool ParseKeyScript(std::string_view bytes, std::vector<ScriptItem>& items, std::string& badToken) {

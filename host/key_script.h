@@ -15,6 +15,7 @@ struct ScriptItem {
   ScriptItemKind kind;
   Key key;           // for Key
   std::string path;  // for Shot and Text, relative to the starting directory
+  std::size_t line = 0;  // the script's line it begins on, from 1 (0 for an item not read from a script)
 };
 
 // The longest token a script may hold, braces included: a {SHOT} or {TEXT}
@@ -34,11 +35,15 @@ struct ScriptSource {
   std::size_t next = 0;
   std::size_t end = 0;
   bool drained = false;         // nothing more to read
+  std::size_t line = 1;         // the script's line of the next byte
 };
 
-// Starts reading from a handle, or from bytes in memory (which must outlive the source).
+// Starts reading from a handle, or from bytes in memory (which must outlive
+// the source), or from bytes in memory and then from a handle: the script's
+// first bytes were read already (and must outlive the source).
 void ReadScriptFrom(ScriptSource& source, int handle, int copyTo);
 void ReadScriptFrom(ScriptSource& source, std::string_view bytes);
+void ReadScriptFrom(ScriptSource& source, std::string_view first, int handle, int copyTo);
 
 enum class ScriptStep {
   Item,          // item holds the next item
@@ -49,6 +54,10 @@ enum class ScriptStep {
 
 // Reads the next item of the script.
 ScriptStep NextScriptItem(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error);
+// Reads on to the next screenshot or text item, keeping nothing of the keys
+// before it: Item with it in item, End when the script has ended, else as
+// NextScriptItem.
+ScriptStep NextFileItem(ScriptSource& source, ScriptItem& item, std::string& badToken, int& error);
 // Reads the rest of the script, keeping nothing: End when it holds no unknown
 // token and could be read to its end, else as NextScriptItem.
 ScriptStep CheckRestOfScript(ScriptSource& source, std::string& badToken, int& error);

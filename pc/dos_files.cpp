@@ -243,6 +243,17 @@ std::vector<std::string> ListMatches(int folderFd, const std::string& pattern, i
   return names;
 }
 
+// The names of the open folder that match the pattern of names and the
+// attribute. A name without wildcards is looked up by itself first: a big
+// folder is listed only when no entry has exactly that name.
+std::vector<std::string> NamesMatching(int folderFd, const std::string& names, int attribute) {
+  if (!HasWildcards(names) && !names.empty() && names.front() != '.' &&
+      Qualifies(folderFd, names.c_str(), DT_UNKNOWN, attribute)) {
+    return {names};
+  }
+  return ListMatches(folderFd, names, attribute);
+}
+
 // Opens the folder part of a pattern; -1 when the folder does not exist,
 // raising for a folder that exists but cannot be read. An injected fault
 // (a host error, or 0) stands in for the open.
@@ -320,15 +331,21 @@ std::string FindFirstFile(std::string_view pattern, int attribute) {
   SplitPattern(pattern, folder, names);
   const HeldFolder held{OpenPatternFolder(folder, fault)};
   if (held.fd < 0) return "";
-  // A name without wildcards is looked up by itself first: a big folder is
-  // listed only when no entry has exactly that name.
-  if (!HasWildcards(names) && !names.empty() && names.front() != '.' &&
-      Qualifies(held.fd, names.c_str(), DT_UNKNOWN, attribute)) {
-    FoundNames = {names};
-    return TakeFoundName();
-  }
-  FoundNames = ListMatches(held.fd, names, attribute);
+  FoundNames = NamesMatching(held.fd, names, attribute);
   return TakeFoundName();
+}
+
+std::vector<std::string> ListMatchingNames(std::string_view pattern, int attribute) {
+  std::string_view folder;
+  std::string names;
+  SplitPattern(pattern, folder, names);
+  const HeldFolder held{OpenFolderPath(AT_FDCWD, ResolveName(folder, true).path)};
+  if (held.fd < 0) return {};
+  try {
+    return NamesMatching(held.fd, names, attribute);
+  } catch (const DosError&) {
+    return {};
+  }
 }
 
 std::string FindNextFile() {
@@ -494,6 +511,7 @@ bool CloseNewFile(std::string_view name) {
   return true;
 }
 
+std::string HostPathOf(std::string_view name) { return ResolveName(name, true).path; }
 
 DirectoryMark MarkCurrentDirectory() {
   if (const int fault = InjectedFault("MarkCurrentDirectory")) RaiseHostError(fault, true);

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Search attributes: plain files only, or plain files and folders, or every
 // entry that holds a name (folders, links, dangling ones too, FIFOs, devices).
@@ -27,6 +28,10 @@ constexpr int kEveryEntry = 0x3F;
 std::string FindFirstFile(std::string_view pattern, int attribute);
 // The next entry of the last search, or "".
 std::string FindNextFile();
+// Every name FindFirstFile and FindNextFile would find for the pattern, in
+// the same order, without counting as a file operation and without
+// raising: a folder that cannot be read has none. The last search stays.
+std::vector<std::string> ListMatchingNames(std::string_view pattern, int attribute);
 // The host's current directory as it stands ("/" at the root).
 std::string CurrentDirectory();
 // Creates a folder, relative to the current directory, under the name as given.
@@ -66,6 +71,10 @@ void CloseFile();
 // nothing is overwritten, and the file stays open for another name. Names
 // taken in another case are the caller's to pass over.
 bool CloseNewFile(std::string_view name);
+// The host path a DOS-style name stands for, resolved as
+// OpenBinaryForReading resolves it (ignoring case, "\\" as a separator).
+// Raises nothing; a name that finds nothing comes back as given.
+std::string HostPathOf(std::string_view name);
 
 // The DOS error number for a failed host call's errno. missingPath tells a
 // missing folder on the way (76) from a missing last component (53).

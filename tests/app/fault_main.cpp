@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
   argv[2] = argv[0];
   try {
     SetCommandLine(argc - 2, argv + 2);
-    StartDisplay();
+    StartDisplay(RunPictureFiles(CommandWords()));
   } catch (const std::bad_alloc&) {
     EndOutOfMemory();
   }

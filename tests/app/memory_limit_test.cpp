@@ -79,7 +79,7 @@ TEST(MemoryLimitTest, EveryLimitEndsInTheReportOrALineNeverAnAbort) {
     } else {
       ASSERT_EQ(result.status, 74) << result.output << result.errors;
       ++lost;
-      EXPECT_NE(result.errors.find("huesmith-headless: cannot write s.png\n"), std::string::npos) << result.errors;
+      EXPECT_NE(result.errors.find("huesmith-headless: cannot write s.png: "), std::string::npos) << result.errors;
     }
   }
   std::cout << "[ limits   ] loaded from " << low / 1024 << " KiB, runs freely from " << limit / 1024 << " KiB: "

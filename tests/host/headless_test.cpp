@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,14 @@
 namespace {
 
 void Script(const std::string& keys) { TypeKeys(keys); }
+
+// The names in a folder, hidden ones too, sorted.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Polls until no key is waiting, as the editor does before each command.
 int Flush() {
@@ -167,6 +176,115 @@ TEST(HeadlessProgramTest, AScriptThatCannotBeReadEndsTheProgramBeforeAnythingEls
   }
 }
 
+// Screenshots and text dumps are written whole or not at all and never
+// through a link: under a file-size limit, onto a link, a FIFO or a folder,
+// the old entry stays as it was, nothing else is left, and the run says why
+// (74). A name that is one of the run's pictures, by its own name or through
+// a link, is refused before anything runs (64), with the script's line.
+TEST(HeadlessProgramTest, ScreenshotsNeverReplaceAPictureOrWriteThroughALink) {
+  const std::vector<uint8_t> picture = MakeBmp(4, 4, {{1, 2, 3}, {9, 9, 9}}, {0, 1, 1, 0, 1, 0, 0, 1});
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string keys;
+    long long fileSizeLimit;
+    int status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"a plain file replaced whole", {"PIC.BMP"}, "OUT\n{SHOT old.png}S{TEXT notes.txt}{ESC}", -1, 0, ""},
+      {"past the file-size limit", {"PIC.BMP"}, "{SHOT old.png}OUT\nS{ESC}", 2048, 74,
+       "huesmith-headless: cannot write old.png: File too large\n"},
+      {"through a link", {"PIC.BMP"}, "OUT\n{SHOT link.png}S{ESC}", -1, 74,
+       "huesmith-headless: cannot write link.png: it is a link, which is not written through\n"},
+      {"into a FIFO", {"PIC.BMP"}, "OUT\n{TEXT fifo}S{ESC}", -1, 74,
+       "huesmith-headless: cannot write fifo: it is not a plain file\n"},
+      {"over a folder", {"PIC.BMP"}, "OUT\n{TEXT sub}S{ESC}", -1, 74,
+       "huesmith-headless: cannot write sub: it is a folder\n"},
+      {"onto a picture", {"PIC.BMP"}, "OUT\nS\n{SHOT PIC.BMP}{ESC}", -1, 64,
+       "huesmith-headless: key script line 3: {SHOT PIC.BMP} would replace PIC.BMP, a picture of this run\n"},
+      {"onto a picture named in another case on the command line", {"pic.bmp"}, "OUT\n{TEXT ./PIC.BMP}", -1, 64,
+       "huesmith-headless: key script line 2: {TEXT ./PIC.BMP} would replace ./PIC.BMP, a picture of this run\n"},
+      {"onto a picture through a link", {"PIC.BMP"}, "{TEXT pic-link}", -1, 64,
+       "huesmith-headless: key script line 1: {TEXT pic-link} would replace pic-link, a picture of this run\n"},
+      {"onto a picture the folder scan finds", {}, "OUT\n\n{SHOT PIC.BMP}", -1, 64,
+       "huesmith-headless: key script line 3: {SHOT PIC.BMP} would replace PIC.BMP, a picture of this run\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    WriteFileBytes(folder.Join("PIC.BMP"), picture);
+    const std::vector<uint8_t> old(4000, 'o');
+    WriteFileBytes(folder.Join("old.png"), old);
+    WriteFileBytes(folder.Join("notes.txt"), {'n'});
+    WriteFileBytes(folder.Join("target.png"), {'t'});
+    ASSERT_EQ(symlink("target.png", folder.Join("link.png").c_str()), 0);
+    ASSERT_EQ(symlink("PIC.BMP", folder.Join("pic-link").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.Join("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(folder.Join("sub").c_str(), 0755), 0);
+    const std::vector<std::string> before = NamesIn(folder.path);
+    RunOptions options;
+    options.fileSizeLimit = c.fileSizeLimit;
+    options.timeoutSeconds = 30;
+    const RunResult run = RunHeadless(folder.path, c.words, c.keys, options);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_EQ(run.errors, c.errors);
+    EXPECT_EQ(ReadFileBytes(folder.Join("PIC.BMP")), picture);
+    EXPECT_EQ(ReadFileText(folder.Join("target.png")), "t");
+    char target[64] = {};
+    EXPECT_GT(readlink(folder.Join("link.png").c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), "target.png");
+    std::vector<std::string> after = NamesIn(folder.path);
+    std::erase(after, "OUT");
+    EXPECT_EQ(after, before) << "a temporary or a stray file is left";
+    if (c.status == 0) {
+      EXPECT_EQ(ReadIndexedPng(folder.Join("old.png")).width, 320u);
+      const std::string dump = ReadFileText(folder.Join("notes.txt"));
+      EXPECT_EQ(std::count(dump.begin(), dump.end(), '\n'), 25);
+    } else {
+      EXPECT_EQ(ReadFileBytes(folder.Join("old.png")), old);
+      EXPECT_EQ(ReadFileText(folder.Join("notes.txt")), "n");
+    }
+    if (c.status == 64) {
+      EXPECT_EQ(run.output, "") << "the refusal comes before the screen";
+    }
+  }
+}
+
+// A script through a pipe is held in memory while it is small: without a
+// /tmp to write to (a read-only one in a mount namespace of its own, where
+// the machine allows one) a short script runs, and only one of more than
+// 4 MB is refused, before anything runs, naming why.
+TEST(HeadlessProgramTest, ASmallPipedScriptNeedsNoTemporaryFile) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no mount namespace to be had here";
+  TempFolder folder;
+  WriteFileBytes(folder.Join("PIC.BMP"), MakeBmp(4, 4, {{1, 2, 3}, {9, 9, 9}}, {0, 1, 1, 0, 1, 0, 0, 1}));
+  struct Case {
+    const char* what;
+    std::string keys;  // a shell command that writes the script
+    std::string status;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {"30 bytes", "printf 'OUT\\nS{ESC}'", "0\n", ""},
+      {"3 MB", "{ printf 'OUT\\nS{ESC}'; head -c 3000000 /dev/zero | tr '\\0' x; }", "0\n", ""},
+      {"5 MB", "{ printf 'OUT\\nS{ESC}'; head -c 5000000 /dev/zero | tr '\\0' x; }", "64\n",
+       "huesmith-headless: cannot keep the key script (over 4 MB through a pipe) in a temporary file: "
+       "Read-only file system\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The folder stays at hand as the working directory when /tmp is covered.
+    const std::string script = "cd " + folder.path + " && rm -rf OUT && mount -t tmpfs -o ro tmpfs /tmp || exit 99; " +
+                               c.keys + " | " + HUESMITH_HEADLESS_PATH + " PIC.BMP > transcript 2> errors; echo \\$? > status";
+    const int status = std::system(("unshare -m sh -c \"" + script + "\"").c_str());
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 99) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    EXPECT_EQ(ReadFileText(folder.Join("status")), c.status);
+    EXPECT_EQ(ReadFileText(folder.Join("errors")), c.errors);
+    EXPECT_EQ(FileExists(folder.Join("OUT/PIC_0.BMP")), c.status == "0\n");
+  }
+}
+
 // Output the run owes and cannot write: the run still does its work, says
 // so once on standard error, and ends with status 74 where it would have
 // ended with 0.
@@ -189,8 +307,8 @@ TEST(HeadlessProgramTest, LostOutputEndsWithAStatusOfItsOwn) {
        "huesmith-headless: cannot write standard output: No space left on device\n"},
       {"no standard output", "OUT\nSS{ESC}", "-", 74,
        "huesmith-headless: cannot write standard output: Bad file descriptor\n"},
-      {"a screenshot", "OUT\nS{SHOT gone/s.png}S{ESC}", "", 74, "huesmith-headless: cannot write gone/s.png\n"},
-      {"a text dump", "OUT\nS{TEXT gone/t.txt}S{ESC}", "", 74, "huesmith-headless: cannot write gone/t.txt\n"},
+      {"a screenshot", "OUT\nS{SHOT gone/s.png}S{ESC}", "", 74, "huesmith-headless: cannot write gone/s.png: No such file or directory\n"},
+      {"a text dump", "OUT\nS{TEXT gone/t.txt}S{ESC}", "", 74, "huesmith-headless: cannot write gone/t.txt: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
