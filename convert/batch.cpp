@@ -30,6 +30,7 @@
 #include "convert/report.h"
 #include "convert/reporter.h"
 #include "convert/run_palette.h"
+#include "convert/run_files.h"
 #include "convert/wad_assembly.h"
 #include "convert/write_output.h"
 #include "core/paths.h"
@@ -323,6 +324,13 @@ std::string WriteReport(const ConvertOptions& options, const std::vector<Picture
 int RunBatch(const ConvertOptions& options) {
   Batch batch;
   batch.plan.options = &options;
+  batch.inputs = ListInputs(options.inputs, options.glowMask.empty(), options.glowMask);
+  // Nothing is read or made when a file the run may write is one of its own.
+  const std::string collision = CheckRunFiles(options, batch.inputs);
+  if (!collision.empty()) {
+    ReportRunFailure(batch.reporter, collision);
+    return 2;
+  }
   // The one mask of every picture is read before anything is made.
   if (!options.glowMask.empty()) {
     const std::string maskProblem = ReadGlowMask(options.glowMask, batch.plan.sharedMask);
@@ -364,7 +372,6 @@ int RunBatch(const ConvertOptions& options) {
     close(batch.plan.outputFd);
     return 2;
   }
-  batch.inputs = ListInputs(options.inputs, options.glowMask.empty(), options.glowMask);
   batch.plan.settings.allowed = AllowedByRows(options.rows);
   batch.plan.settings.brightness = options.brightness;
   batch.plan.settings.autoBrightness = options.autoBrightness;

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "core/ascii_case.h"
@@ -27,7 +26,8 @@ bool IsPlainFile(const std::string& path) {
 }
 
 // The file a path stands for, links followed; (0, 0) when there is none.
-std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
+using Identity = std::pair<dev_t, ino_t>;
+Identity IdentityOf(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) return {0, 0};
   return {status.st_dev, status.st_ino};
@@ -82,7 +82,9 @@ FolderMasks MasksIn(const std::string& folder) {
   return masks;
 }
 
-void FindGlowMasks(std::vector<InputFile>& files) {
+// Finds the mask of every file, and notes each mask found (the one of a
+// picture, or each of two beside one) with the picture it belongs to.
+void FindGlowMasks(std::vector<InputFile>& files, std::map<Identity, std::string>& maskOwners) {
   std::map<std::string, FolderMasks> folders;
   for (InputFile& file : files) {
     if (!file.problem.empty()) continue;
@@ -97,6 +99,10 @@ void FindGlowMasks(std::vector<InputFile>& files) {
       file.glowMask = PathIn(folder, masks.front());
     } else {
       file.problem = "more than one glow mask beside it: " + masks[0] + " and " + masks[1];
+    }
+    for (const std::string& mask : masks) {
+      maskOwners.emplace(IdentityOf(PathIn(folder, mask)),
+                         (masks.size() == 1 ? "the glow mask of " : "one of the glow masks beside ") + file.path);
     }
   }
 }
@@ -113,14 +119,20 @@ std::vector<InputFile> ListInputs(std::span<const std::string> inputs, bool find
       files.push_back({input, false, "", ""});
     }
   }
-  if (findGlowMasks) FindGlowMasks(files);
-  std::set<std::pair<dev_t, ino_t>> masks;
-  if (!sharedMask.empty()) masks.insert(IdentityOf(sharedMask));
-  for (const InputFile& file : files) {
-    if (!file.glowMask.empty()) masks.insert(IdentityOf(file.glowMask));
+  std::map<Identity, std::string> maskOwners;
+  if (!sharedMask.empty()) maskOwners.emplace(IdentityOf(sharedMask), "the --glow mask");
+  if (findGlowMasks) FindGlowMasks(files, maskOwners);
+  maskOwners.erase({0, 0});
+  if (maskOwners.empty()) return files;
+  // A mask found in a folder is passed over; one named as an input is refused.
+  std::erase_if(files, [&maskOwners](const InputFile& file) {
+    return file.fromFolder && maskOwners.count(IdentityOf(file.path)) != 0;
+  });
+  for (InputFile& file : files) {
+    const auto owner = maskOwners.find(IdentityOf(file.path));
+    if (owner == maskOwners.end() || !file.problem.empty()) continue;
+    file.problem = "it is " + owner->second + ", not a picture to convert of its own";
+    file.glowMask.clear();
   }
-  masks.erase({0, 0});
-  if (masks.empty()) return files;
-  std::erase_if(files, [&masks](const InputFile& file) { return masks.count(IdentityOf(file.path)) != 0; });
   return files;
 }

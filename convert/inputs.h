@@ -19,7 +19,9 @@ struct InputFile {
 // With findGlowMasks, the mask of a file NAME.EXT is the plain file
 // NAME_glow.ANY beside it (the name compared ignoring ASCII case, the
 // extension any); two such files are a problem of the input. A file that is
-// the mask of another input, or the mask named in sharedMask, is left out of
-// the inputs: it is not converted as a picture.
+// a mask (of another input, one of two beside one, or the one named in
+// sharedMask, links followed) is not converted as a picture: found in a
+// folder it is left out of the inputs, named as an input it is refused (its
+// problem says whose mask it is).
 std::vector<InputFile> ListInputs(std::span<const std::string> inputs, bool findGlowMasks = false,
                                   const std::string& sharedMask = "");

@@ -59,11 +59,16 @@ TEST(ConvertFiles, SameNameRefusesAnExistingFileUnlessForced) {
   EXPECT_EQ(refused.errors, "a/skin.png: out/skin.bmp exists (--force replaces it)\n");
   EXPECT_EQ(ReadFileText(folder.Join("out/skin.bmp")), "old");
 
-  // Forced, the file is replaced; a second input of the same name in one run
-  // does not replace what the first one wrote.
-  const RunResult forced = RunConvert(folder.path, {"--same-name", "--force", "-o", "out", "a/skin.png", "b/skin.tga"});
-  EXPECT_EQ(forced.status, 1);
-  EXPECT_EQ(forced.errors, "b/skin.tga: out/skin.bmp was already written from another input of this run\n");
+  // Two inputs of one run that would take the same name: nothing is written.
+  const RunResult both = RunConvert(folder.path, {"--same-name", "--force", "-o", "out", "a/skin.png", "b/skin.tga"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.errors,
+            "huesmith-convert: the output out/skin.bmp of b/skin.tga is also the output out/skin.bmp of a/skin.png\n");
+  EXPECT_EQ(ReadFileText(folder.Join("out/skin.bmp")), "old");
+
+  // Forced, the file is replaced.
+  const RunResult forced = RunConvert(folder.path, {"--same-name", "--force", "-o", "out", "a/skin.png"});
+  EXPECT_EQ(forced.status, 0) << forced.errors;
   uint32_t width = 0, height = 0;
   EXPECT_EQ(SavedGameColours(ReadFileBytes(folder.Join("out/skin.bmp")), width, height).size(), 200u);
   EXPECT_EQ(FolderNames(folder.Join("out")), std::vector<std::string>{"skin.bmp"});
