@@ -60,7 +60,15 @@ int OpenOutputFolder(const std::string& folder, std::string& problem) {
   if (fd < 0 && errno == ENOENT && mkdir(folder.c_str(), 0777) == 0) {
     fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   }
-  if (fd < 0) problem = std::strerror(errno);
+  if (fd >= 0) return fd;
+  const int error = errno;
+  problem = std::strerror(error);
+  // A link whose target is missing cannot be opened, nor a folder made in its place.
+  char target[4096];
+  const ssize_t length = error == EEXIST ? readlink(folder.c_str(), target, sizeof target) : -1;
+  if (length >= 0) {
+    problem = "it is a link to " + std::string(target, static_cast<std::size_t>(length)) + ", which does not exist";
+  }
   return fd;
 }
 

@@ -1,7 +1,9 @@
 // The batch report in its two forms.
 #include "convert/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "convert/options.h"
 
@@ -72,7 +74,82 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
   return length;
 }
 
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// Bytes without control characters in single quotes, each quote as '\''.
+std::string SingleQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// Control characters as the shell's $'...' writes them.
+std::string DollarQuoted(std::string_view text) {
+  std::string quoted = "$'";
+  for (const char c : text) {
+    switch (c) {
+      case '\n': quoted += "\\n"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\r': quoted += "\\r"; break;
+      default: {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+        quoted += escaped;
+      }
+    }
+  }
+  return quoted + "'";
+}
+
 }  // namespace
+
+std::string QuotedName(const std::string& name) {
+  const auto needsQuotes = [](char c) {
+    return c == ' ' || c == '\'' || c == '"' || c == '\\' || IsControl(static_cast<unsigned char>(c));
+  };
+  if (std::none_of(name.begin(), name.end(), needsQuotes)) return name;
+  // Runs of control characters and runs of the rest, each quoted its own way.
+  std::string quoted;
+  for (std::size_t start = 0; start < name.size();) {
+    const bool control = IsControl(static_cast<unsigned char>(name[start]));
+    std::size_t end = start;
+    while (end < name.size() && IsControl(static_cast<unsigned char>(name[end])) == control) ++end;
+    const std::string_view run = std::string_view(name).substr(start, end - start);
+    quoted += control ? DollarQuoted(run) : SingleQuoted(run);
+    start = end;
+  }
+  return quoted;
+}
+
+std::string JsonPathBytes(const std::string& path) {
+  if (IsUtf8(path)) return "";
+  std::string hex = "\"";
+  for (const char c : path) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+    hex += digits;
+  }
+  return hex + "\"";
+}
 
 std::string JsonString(const std::string& text) {
   std::string json = "\"";
@@ -121,7 +198,7 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
   if (!report.glowMask.empty()) {
     glowText = std::to_string(figures.glowPixels);
     glowText += " (";
-    glowText += report.glowMask;
+    glowText += QuotedName(report.glowMask);
     glowText += ')';
   }
   const bool mips = settings.mipLevels;
@@ -130,8 +207,10 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
   const std::string metric(MetricName(settings.metric));
   const std::string dither(DitherName(settings.dither));
   return {
-      {"input", "", report.input, JsonString(report.input)},
-      {"output", "->", report.output, JsonString(report.output)},
+      {"input", "", QuotedName(report.input), JsonString(report.input)},
+      {"inputBytes", "", "", JsonPathBytes(report.input)},
+      {"output", "->", QuotedName(report.output), JsonString(report.output)},
+      {"outputBytes", "", "", JsonPathBytes(report.output)},
       {"lump", "lump", report.lump, report.lump.empty() ? "" : JsonString(report.lump)},
       {"width", "", "", width},
       {"height", "", "", height},
@@ -147,6 +226,7 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
       {"transparent", "", "", Flag(settings.seeThrough)},
       {"seeThroughPixels", "see-through", settings.seeThrough ? seeThrough : "", seeThrough},
       {"glowMask", "", "", report.glowMask.empty() ? "null" : JsonString(report.glowMask)},
+      {"glowMaskBytes", "", "", JsonPathBytes(report.glowMask)},
       {"glowPixels", "glow", glowText, std::to_string(figures.glowPixels)},
       {"meanError", "error", Fixed(figures.meanError, 3), Fixed(figures.meanError, 6)},
       {"fullbrightPixels", "fullbright", fullbright, fullbright},
@@ -155,7 +235,8 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
        mips ? LevelsJson(figures.mipFullbrightPixels) : ""},
       {"mipShirtPantsPixels", "mips shirt/pants", mips ? LevelsText(figures.mipShirtPantsPixels) : "",
        mips ? LevelsJson(figures.mipShirtPantsPixels) : ""},
-      {"preview", "preview", report.preview, report.preview.empty() ? "" : JsonString(report.preview)},
+      {"preview", "preview", QuotedName(report.preview), report.preview.empty() ? "" : JsonString(report.preview)},
+      {"previewBytes", "", "", JsonPathBytes(report.preview)},
   };
 }
 
@@ -181,7 +262,10 @@ std::string ReportJson(const std::vector<PictureReport>& reports) {
         if (!field.json.empty()) json += ", " + JsonString(field.key) + ": " + field.json;
       }
     } else {
-      json += "\"converted\": false, \"input\": " + JsonString(report.input) + ", \"error\": " + JsonString(report.problem);
+      json += "\"converted\": false, \"input\": " + JsonString(report.input);
+      const std::string bytes = JsonPathBytes(report.input);
+      if (!bytes.empty()) json += ", \"inputBytes\": " + bytes;
+      json += ", \"error\": " + JsonString(report.problem);
     }
     json += "}";
   }

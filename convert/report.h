@@ -48,8 +48,19 @@ std::vector<ReportField> ReportFields(const PictureReport& report);
 std::string ReportLine(const PictureReport& report);
 
 // The whole batch as JSON: the program, then every picture in input order,
-// converted ones with their fields, refused ones with the reason.
+// converted ones with their fields, refused ones with the reason. A path
+// that is not UTF-8 has its bytes in hexadecimal beside it, under its key
+// and "Bytes" (inputBytes, outputBytes, glowMaskBytes, previewBytes).
 std::string ReportJson(const std::vector<PictureReport>& reports);
 
 // The text as a JSON string, quotes included: invalid UTF-8 bytes become U+FFFD.
 std::string JsonString(const std::string& text);
+// A path's bytes as a JSON string of hexadecimal digits (two a byte), for a
+// path that is not UTF-8; "" for one that is, which its string gives whole.
+std::string JsonPathBytes(const std::string& path);
+
+// A name as the text report and the error lines show it: as it stands, or
+// in the shell's quotes when it holds a blank, a control character or a
+// quote, so that it stays on its line and reads back as the same bytes:
+// 'a b.png', 'it'\''s.png', 'line'$'\n''break.png'.
+std::string QuotedName(const std::string& name);

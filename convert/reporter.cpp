@@ -86,7 +86,7 @@ void ReportWritten(Reporter& reporter, std::string_view line) {
 }
 
 void ReportFailure(Reporter& reporter, std::string_view subject, std::string_view problem) {
-  WriteError(reporter, std::string(subject) + ": ", problem);
+  WriteError(reporter, QuotedName(std::string(subject)) + ": ", problem);
 }
 
 void ReportRunFailure(Reporter& reporter, std::string_view problem) {

@@ -31,7 +31,8 @@ void ReportConverted(Reporter& reporter, const PictureReport& report);
 // A file written that is no picture's (a colour map, a palette): its line on
 // standard output, unless quiet.
 void ReportWritten(Reporter& reporter, std::string_view line);
-// What failed and why: "subject: problem" on standard error.
+// What failed and why: "subject: problem" on standard error, the subject (a
+// file's name) quoted as the report quotes names.
 void ReportFailure(Reporter& reporter, std::string_view subject, std::string_view problem);
 // What stops or spoils the whole run: "huesmith-convert: problem" on standard error.
 void ReportRunFailure(Reporter& reporter, std::string_view problem);

@@ -207,6 +207,25 @@ TEST(ConvertReport, JsonStringsStayValid) {
   EXPECT_EQ(JsonString("gr\xC3\xBCn"), "\"gr\xC3\xBCn\"");                    // UTF-8 kept
   EXPECT_EQ(JsonString("bad\xFF\xC3"), "\"bad\\ufffd\\ufffd\"");              // invalid bytes replaced
   EXPECT_EQ(JsonString("\xED\xA0\x80"), "\"\\ufffd\\ufffd\\ufffd\"");          // a surrogate is not UTF-8
+  // A path that is not UTF-8 has its bytes beside it; one that is, none.
+  EXPECT_EQ(JsonPathBytes("gr\xC3\xBCn"), "");
+  EXPECT_EQ(JsonPathBytes("a\xFF/\x01"), "\"61ff2f01\"");
+}
+
+// Names in the text report stay on their line and read back, in the shell,
+// as the same bytes.
+TEST(ConvertReport, NamesAreQuotedWhereTheyHoldBlanksOrControlCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain/name_1.png", "plain/name_1.png"},
+      {"gr\xC3\xBCn.png", "gr\xC3\xBCn.png"},
+      {"a b.png", "'a b.png'"},
+      {"tab\there", "'tab'$'\\t''here'"},
+      {"it's.png", "'it'\\''s.png'"},
+      {"new\nline\r\x01.png", "'new'$'\\n''line'$'\\r\\x01''.png'"},
+      {"\n", "$'\\n'"},
+      {"back\\slash", "'back\\slash'"},
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(QuotedName(name), shown) << name;
 }
 
 }  // namespace

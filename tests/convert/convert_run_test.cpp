@@ -313,6 +313,29 @@ TEST(ConvertRun, ExitStatusesAndTheirLines) {
   EXPECT_EQ(CountOf(version.output, "\n"), 1);
 }
 
+// A name with a line break, a blank or bytes that are not UTF-8: one report
+// line each, the names quoted as the shell reads them back, and the JSON
+// gives the bytes of a path that is not UTF-8; a refused one's line too.
+TEST(ConvertRun, NamesOfAnyBytesStayOnTheirLineAndCanBeTracedBack) {
+  TempFolder folder;
+  const std::vector<uint8_t> png = MakePngFile(MakePhotoLike(8, 8, 1));
+  WriteFileBytes(folder.Join("two\nlines.png"), png);
+  WriteFileBytes(folder.Join("not\xFF utf8.png"), png);
+  WriteFileBytes(folder.Join("bad\tone.png"), {'x'});
+  const RunResult run = RunConvert(folder.path, {"--same-name", "--format", "png", "-o", "out", "--report", "r.json",
+                                                 "two\nlines.png", "not\xFF utf8.png", "bad\tone.png"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(CountOf(run.output, "\n"), 2) << run.output;
+  EXPECT_EQ(run.output.rfind("'two'$'\\n''lines.png'  -> 'out/two'$'\\n''lines.png'  8x8", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("\n'not\xFF utf8.png'  -> 'out/not\xFF utf8.png'  8x8"), std::string::npos) << run.output;
+  EXPECT_EQ(run.errors, "'bad'$'\\t''one.png': not a picture format huesmith-convert reads\n");
+  const std::string json = ReadFileText(folder.Join("r.json"));
+  EXPECT_NE(json.find("\"input\": \"not\\ufffd utf8.png\", \"inputBytes\": \"6e6f74ff20757466382e706e67\""),
+            std::string::npos) << json;
+  EXPECT_NE(json.find("\"outputBytes\": \"6f75742f6e6f74ff20757466382e706e67\""), std::string::npos) << json;
+  EXPECT_EQ(CountOf(json, "Bytes"), 2) << "only the paths that are not UTF-8";
+}
+
 // On a terminal the progress bar shows the pictures done, the rate and the
 // time left, and is erased at the end; with -q, or off a terminal, nothing.
 TEST(ConvertRun, ProgressBarOnlyOnATerminal) {
@@ -365,6 +388,12 @@ TEST(ConvertRun, UsageErrorsBeforeAnythingIsRead) {
   const RunResult blocked = RunConvert(folder.path, {"-o", "plain/out", "pipe.png"}, options);
   EXPECT_EQ(blocked.status, 2);
   EXPECT_EQ(blocked.errors, "huesmith-convert: output folder plain/out: Not a directory\n");
+  // A link to a folder that is not there says so, not that the name exists.
+  ASSERT_EQ(symlink("missing/folder", folder.Join("dangling").c_str()), 0);
+  const RunResult dangling = RunConvert(folder.path, {"-o", "dangling", "pipe.png"}, options);
+  EXPECT_EQ(dangling.status, 2);
+  EXPECT_EQ(dangling.errors,
+            "huesmith-convert: output folder dangling: it is a link to missing/folder, which does not exist\n");
 }
 
 // The examples of the README's "Batch conversion" section, run as they
