@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "convert/inputs.h"
+#include "convert/memory_budget.h"
+#include "convert/picture_intake.h"
 #include "convert/naming.h"
 #include "convert/picture_work.h"
 #include "convert/report.h"
@@ -57,6 +59,7 @@ struct Slot {
 struct Batch {
   PictureWorkPlan plan;
   std::vector<InputFile> inputs;
+  MemoryBudget budget;  // what the pictures in flight may take together
 
   std::mutex lock;
   std::condition_variable progressed;
@@ -303,8 +306,31 @@ bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   return true;
 }
 
-std::string WriteReport(const ConvertOptions& options, const std::vector<PictureReport>& reports) {
-  const std::string json = ReportJson(reports);
+// Reads the run's one mask under the budget: what decoding it takes is
+// admitted, and its glow bytes are held until the run ends. "" or the problem.
+std::string ReadSharedMask(Batch& batch, const std::string& path) {
+  InputFile input;
+  input.path = path;
+  IntakeRules rules;
+  rules.budget = &batch.budget;
+  rules.maskOnly = true;
+  PictureIntake intake;
+  TakeInPicture(rules, input, intake);
+  const std::string problem = intake.problem;
+  GlowMask& mask = batch.plan.sharedMask;
+  if (problem.empty()) {
+    mask.width = intake.decoded.image.width;
+    mask.height = intake.decoded.image.height;
+    mask.glow = GlowFromMask(intake.decoded.image.rgba);
+  }
+  intake.decoded = DecodeResult{};
+  ReleaseIntake(batch.budget, intake, mask.glow.size());
+  return problem;
+}
+
+std::string WriteReport(const ConvertOptions& options, const std::vector<PictureReport>& reports,
+                        const RunFigures& figures) {
+  const std::string json = ReportJson(reports, figures);
   const std::string& path = options.reportPath;
   const std::string folder = FolderOf(path);
   const std::string name(NameOf(path));
@@ -331,9 +357,11 @@ int RunBatch(const ConvertOptions& options) {
     ReportRunFailure(batch.reporter, collision);
     return 2;
   }
-  // The one mask of every picture is read before anything is made.
+  batch.budget.total = options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget();
+  // The one mask of every picture is read before anything is made, under
+  // the budget, which holds its glow bytes until the run ends.
   if (!options.glowMask.empty()) {
-    const std::string maskProblem = ReadGlowMask(options.glowMask, batch.plan.sharedMask);
+    const std::string maskProblem = ReadSharedMask(batch, options.glowMask);
     if (!maskProblem.empty()) {
       ReportRunFailure(batch.reporter, "glow mask " + options.glowMask + ": " + maskProblem);
       return 2;
@@ -382,6 +410,14 @@ int RunBatch(const ConvertOptions& options) {
   batch.plan.settings.keyColour = options.keyColour;
   batch.plan.settings.keepExact = options.keepExact;
   batch.plan.settings.mipLevels = batch.plan.wad;
+  IntakeRules& intake = batch.plan.intake;
+  intake.budget = &batch.budget;
+  intake.settings = batch.plan.settings;
+  intake.preview = batch.preview.fd >= 0;
+  intake.sharedMask = batch.plan.sharedMaskGiven;
+  intake.sharedMaskPath = options.glowMask;
+  intake.sharedMaskWidth = batch.plan.sharedMask.width;
+  intake.sharedMaskHeight = batch.plan.sharedMask.height;
   if (!options.sameName && !batch.plan.wad) batch.takenNames = NamesInFolder(batch.plan.outputFd);
   // The preview folder's names, unless they are the output folder's, read
   // above (which a WAD file's folder is not).
@@ -420,7 +456,7 @@ int RunBatch(const ConvertOptions& options) {
   if (batch.preview.fd >= 0) close(batch.preview.fd);
 
   if (!options.reportPath.empty()) {
-    const std::string reportProblem = WriteReport(options, batch.reports);
+    const std::string reportProblem = WriteReport(options, batch.reports, {batch.budget.total, batch.budget.peak});
     if (!reportProblem.empty()) {
       ReportFailure(batch.reporter, options.reportPath, "could not write the report: " + reportProblem);
       batch.anyFailed = true;

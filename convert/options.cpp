@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "convert/memory_budget.h"
 #include "core/ascii_case.h"
 #include "core/paths.h"
 #include "quake/palette_file.h"
@@ -20,7 +21,7 @@ namespace {
 
 enum class OptionId {
   Output, Format, Preset, Rows, Palette, Fullbrights, Brightness, AutoBrightness, Metric, Dither, Transparent,
-  KeyColour, KeepExact, Glow, SameName, Force, Report, Preview, ColourMap, Quiet, Jobs, Help, Version
+  KeyColour, KeepExact, Glow, SameName, Force, Report, Preview, ColourMap, Quiet, Jobs, Memory, Help, Version
 };
 
 struct OptionSpec {
@@ -31,7 +32,7 @@ struct OptionSpec {
   std::string_view help;       // one or more lines of the help text
 };
 
-constexpr std::array<OptionSpec, 23> kOptions = {{
+constexpr std::array<OptionSpec, 24> kOptions = {{
     {OptionId::Output, "-o", "--output", "DIR",
      "write into DIR (default: the current folder); DIR is\n"
      "made when missing, its parent must exist; with\n"
@@ -126,6 +127,12 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
     {OptionId::Jobs, "-j", "--jobs", "N",
      "convert N pictures side by side (default: one per\n"
      "processor); files and report keep the input order"},
+    {OptionId::Memory, "", "--memory", "SIZE",
+     "the memory the pictures being converted may take\n"
+     "together, as 512M, 4G or 25% (of the machine's, or\n"
+     "of a lower limit the run is under); default 50%; a\n"
+     "picture waits until its share fits, and one that\n"
+     "alone needs more is refused"},
     {OptionId::Help, "-h", "--help", "", "print this help and end"},
     {OptionId::Version, "", "--version", "", "print the version and end"},
 }};
@@ -300,6 +307,7 @@ std::string ApplyOption(OptionId id, std::string_view value, ParsedCommandLine& 
         return "-j takes a number of pictures from 1 to 1024, not '" + std::string(value) + "'";
       }
       return "";
+    case OptionId::Memory: return ParseMemorySize(value, options.memoryBudget);
     case OptionId::Help: parsed.action = CommandLineAction::Help; return "";
     case OptionId::Version:
       if (parsed.action != CommandLineAction::Help) parsed.action = CommandLineAction::Version;

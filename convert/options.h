@@ -1,6 +1,7 @@
 // The converter's command line: one table of options, the settings they
 // make, and the help text written from the same table.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct ConvertOptions {
   std::string reportPath;              // "" for none
   std::string previewFolder;           // where the preview sheets go; "" for none
   int jobs = 0;                        // pictures converted side by side; 0: one per processor
+  uint64_t memoryBudget = 0;           // bytes the pictures in flight may take together; 0: the default
 };
 
 enum class CommandLineAction { Convert, Help, Version, UsageError };

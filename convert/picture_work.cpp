@@ -5,6 +5,7 @@
 #include <span>
 #include <utility>
 
+#include "convert/memory_budget.h"
 #include "convert/output_file.h"
 #include "convert/preview_sheet.h"
 #include "convert/write_output.h"
@@ -39,42 +40,10 @@ std::string GlowOf(const PictureWorkPlan& plan, const InputFile& input, const Im
   return "";
 }
 
-}  // namespace
-
-void Refuse(PreparedPicture& picture, std::string problem) {
-  DiscardWholeFile(picture.file);
-  DiscardWholeFile(picture.previewFile);
-  picture.kind = OutcomeKind::Refused;
-  picture.report.converted = false;
-  picture.report.problem = std::move(problem);
-}
-
-std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
-  std::vector<uint8_t> bytes;
-  const std::string readProblem = ReadWholeFile(path, bytes);
-  if (!readProblem.empty()) return readProblem;
-  const DecodeResult decoded = DecodeImage(bytes);
-  if (!decoded.decoded) return decoded.problem;
-  mask.width = decoded.image.width;
-  mask.height = decoded.image.height;
-  mask.glow = GlowFromMask(decoded.image.rgba);
-  return "";
-}
-
-void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, PreparedPicture& picture) {
-  picture.report.input = input.path;
-  if (!input.problem.empty()) return Refuse(picture, input.problem);
+// Converts, encodes and writes the decoded picture (which it may empty).
+void ConvertDecoded(const PictureWorkPlan& plan, const InputFile& input, DecodeResult& decoded, PreparedPicture& picture) {
   try {
     std::vector<uint8_t> bytes;
-    const std::string readProblem = ReadWholeFile(input.path, bytes);
-    if (!readProblem.empty()) return Refuse(picture, readProblem);
-    if (input.fromFolder && DetectImageFormat(bytes) == ImageFormat::Unknown) {
-      picture.kind = OutcomeKind::Skipped;
-      return;
-    }
-    DecodeResult decoded = DecodeImage(bytes);
-    bytes = {};
-    if (!decoded.decoded) return Refuse(picture, decoded.problem);
     ConversionSettings settings = plan.settings;
     if (plan.wad) {
       const std::string sizeProblem = CheckMipTextureSize(decoded.image.width, decoded.image.height);
@@ -125,4 +94,46 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
   } catch (const std::bad_alloc&) {
     Refuse(picture, "not enough memory to convert the picture");
   }
+}
+
+}  // namespace
+
+void Refuse(PreparedPicture& picture, std::string problem) {
+  DiscardWholeFile(picture.file);
+  DiscardWholeFile(picture.previewFile);
+  picture.kind = OutcomeKind::Refused;
+  picture.report.converted = false;
+  picture.report.problem = std::move(problem);
+}
+
+std::string ReadGlowMask(const std::string& path, GlowMask& mask) {
+  PictureFile file;
+  const std::string readProblem = OpenPictureFile(path, file);
+  if (!readProblem.empty()) return readProblem;
+  const DecodeResult decoded = DecodePicture(file.source);
+  ClosePictureFile(file);
+  if (!decoded.decoded) return decoded.problem;
+  mask.width = decoded.image.width;
+  mask.height = decoded.image.height;
+  mask.glow = GlowFromMask(decoded.image.rgba);
+  return "";
+}
+
+void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, PreparedPicture& picture) {
+  picture.report.input = input.path;
+  if (!input.problem.empty()) return Refuse(picture, input.problem);
+  PictureIntake intake;
+  TakeInPicture(plan.intake, input, intake);
+  picture.report.memoryCost = intake.admitted;
+  if (intake.skipped) {
+    picture.kind = OutcomeKind::Skipped;
+  } else if (!intake.problem.empty()) {
+    Refuse(picture, intake.problem);
+  } else {
+    ConvertDecoded(plan, input, intake.decoded, picture);
+  }
+  intake.decoded = DecodeResult{};
+  MemoryBudget& budget = *plan.intake.budget;
+  const bool textureKept = plan.wad && picture.kind == OutcomeKind::Ready;
+  ReleaseIntake(budget, intake, textureKept ? WadTextureCost(picture.texture.width, picture.texture.height) : 0);
 }

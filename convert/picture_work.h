@@ -10,6 +10,7 @@
 #include "convert/conversion.h"
 #include "convert/inputs.h"
 #include "convert/options.h"
+#include "convert/picture_intake.h"
 #include "convert/report.h"
 #include "core/light_table.h"
 #include "files/whole_file.h"
@@ -44,6 +45,7 @@ struct PictureWorkPlan {
   int previewFd = -1;            // with --preview: the sheets' folder, as given in previewFolder
   std::string previewFolder;
   LightTable light;              // with --preview: the game's light the sheets show
+  IntakeRules intake;            // how each picture is taken in under the run's memory budget
 };
 
 // A picture on its way: what became of it, and its files without a name.
@@ -55,9 +57,10 @@ struct PreparedPicture {
   WholeFile previewFile;  // with --preview: the sheet, written like the output
 };
 
-// The picture of the input, read, decoded, converted, encoded and written
-// without a name (a WAD's texture held in memory), or why not. Touches
-// nothing the other pictures use.
+// The picture of the input, taken in under the memory budget (its header
+// first), decoded, converted, encoded and written without a name (a WAD's
+// texture held in memory, and its cost held in the budget until the run
+// ends), or why not. Touches nothing the other pictures use but the budget.
 void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, PreparedPicture& picture);
 // Marks the picture refused for the problem: it keeps no file that has no name yet.
 void Refuse(PreparedPicture& picture, std::string problem);

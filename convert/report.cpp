@@ -236,6 +236,7 @@ std::vector<ReportField> ReportFields(const PictureReport& report) {
       {"mipShirtPantsPixels", "mips shirt/pants", mips ? LevelsText(figures.mipShirtPantsPixels) : "",
        mips ? LevelsJson(figures.mipShirtPantsPixels) : ""},
       {"preview", "preview", QuotedName(report.preview), report.preview.empty() ? "" : JsonString(report.preview)},
+      {"memoryCost", "", "", std::to_string(report.memoryCost)},
       {"previewBytes", "", "", JsonPathBytes(report.preview)},
   };
 }
@@ -251,8 +252,11 @@ std::string ReportLine(const PictureReport& report) {
   return line;
 }
 
-std::string ReportJson(const std::vector<PictureReport>& reports) {
-  std::string json = "{\n  \"program\": \"huesmith-convert\",\n  \"version\": \"" HUESMITH_VERSION "\",\n  \"pictures\": [";
+std::string ReportJson(const std::vector<PictureReport>& reports, const RunFigures& figures) {
+  std::string json = "{\n  \"program\": \"huesmith-convert\",\n  \"version\": \"" HUESMITH_VERSION "\",\n";
+  json += "  \"memoryBudget\": " + std::to_string(figures.memoryBudget) + ",\n";
+  json += "  \"memoryPeak\": " + std::to_string(figures.memoryPeak) + ",\n";
+  json += "  \"pictures\": [";
   for (std::size_t i = 0; i < reports.size(); ++i) {
     const PictureReport& report = reports[i];
     json += i == 0 ? "\n    {" : ",\n    {";

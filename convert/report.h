@@ -25,6 +25,13 @@ struct PictureReport {
   std::string glowMask;  // the mask picture used; "" for none
   std::string preview;  // the preview sheet's path; "" for none
   ConversionFigures figures;
+  uint64_t memoryCost = 0;  // what it was counted at against the memory budget; 0 when refused before
+};
+
+// What the whole run reports besides its pictures.
+struct RunFigures {
+  uint64_t memoryBudget = 0;  // the memory the pictures in flight could take together
+  uint64_t memoryPeak = 0;    // the most they were counted at together
 };
 
 // One field of a report entry: its JSON key, the word the text line puts
@@ -47,11 +54,11 @@ std::vector<ReportField> ReportFields(const PictureReport& report);
 // field, the palette and its fullbrights only when not the game's.
 std::string ReportLine(const PictureReport& report);
 
-// The whole batch as JSON: the program, then every picture in input order,
+// The whole batch as JSON: the program, the memory budget and its peak, then every picture in input order,
 // converted ones with their fields, refused ones with the reason. A path
 // that is not UTF-8 has its bytes in hexadecimal beside it, under its key
 // and "Bytes" (inputBytes, outputBytes, glowMaskBytes, previewBytes).
-std::string ReportJson(const std::vector<PictureReport>& reports);
+std::string ReportJson(const std::vector<PictureReport>& reports, const RunFigures& figures);
 
 // The text as a JSON string, quotes included: invalid UTF-8 bytes become U+FFFD.
 std::string JsonString(const std::string& text);

@@ -1,5 +1,7 @@
 // BMP decoder: reads the headers, checks every size and offset against the
-// file before anything is allocated, then fills the picture row by row.
+// file before anything is allocated, then fills the picture row by row. The
+// file is held only as far as the pixels reach: plain rows to their end,
+// run lengths as they are decoded, up to the code that ends the picture.
 #include "image/bmp_decoder.h"
 
 #include <algorithm>
@@ -13,11 +15,14 @@
 
 #include "core/byte_order.h"
 #include "image/image.h"
+#include "image/picture_source.h"
 
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderEnd = kFileHeaderSize + 40;
+// The file header, the largest information header and four masks.
+constexpr std::size_t kLongestHeaders = kFileHeaderSize + 124 + 16;
 
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionRle8 = 1;
@@ -93,8 +98,10 @@ bool DepthFitsCompression(uint32_t bits, uint32_t compression) {
   }
 }
 
-// Reads the file header, the information header and the masks; "" or the reason to refuse.
-std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
+// Reads the file header, the information header and the masks from the
+// file's first bytes (all of them, or kLongestHeaders at least) of a file of
+// fileSize bytes; "" or the reason to refuse.
+std::string ReadLayout(std::span<const uint8_t> bytes, uint64_t fileSize, BmpLayout& layout) {
   if (bytes.size() < kFileHeaderSize + 4) return "BMP header cut short";
   layout.pixelOffset = Little32(bytes, 10);
   layout.infoSize = Little32(bytes, kFileHeaderSize);
@@ -169,20 +176,39 @@ std::string ReadLayout(std::span<const uint8_t> bytes, BmpLayout& layout) {
   if (layout.pixelOffset < layout.paletteStart) {
     return "BMP pixel data offset " + std::to_string(layout.pixelOffset) + " lies inside its headers";
   }
-  if (layout.pixelOffset > bytes.size()) {
+  if (layout.pixelOffset > fileSize) {
     return "BMP pixel data offset " + std::to_string(layout.pixelOffset) + " lies past the end of the file";
   }
   return "";
 }
 
+bool IsRunLengths(const BmpLayout& layout) {
+  return layout.compression == kCompressionRle8 || layout.compression == kCompressionRle4;
+}
+
+// Bytes of one stored row of plain pixels, padded to whole 4-byte words;
+// width is at most 2^14, so none of this wraps.
+std::size_t StrideOf(const BmpLayout& layout) { return (std::size_t{layout.width} * layout.bits + 31) / 32 * 4; }
+
+std::string ReadHeaders(PictureSource& source, BmpLayout& layout) {
+  const std::span<const uint8_t> bytes = HoldBytes(source, kLongestHeaders);
+  if (source.error != 0) return std::string("BMP could not be read: ") + std::strerror(source.error);
+  if (!LooksLikeBmp(bytes)) return "not a BMP file";
+  return ReadLayout(bytes, source.size, layout);
+}
+
 // The palette: as many entries as biClrUsed (or the depth) asks for, fewer
 // when the pixel offset leaves room for fewer.
-std::string ReadPalette(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
+std::string ReadPalette(PictureSource& source, const BmpLayout& layout, Image& image) {
   const uint32_t most = 1u << layout.bits;
   const uint32_t asked = layout.colourCount == 0 || layout.colourCount > most ? most : layout.colourCount;
   const std::size_t room = (layout.pixelOffset - layout.paletteStart) / layout.paletteEntrySize;
   const std::size_t entries = std::min<std::size_t>(asked, room);
   if (entries == 0) return "BMP of " + std::to_string(layout.bits) + " bits per pixel has no palette";
+  const std::span<const uint8_t> bytes = HoldBytes(source, layout.paletteStart + entries * layout.paletteEntrySize);
+  if (bytes.size() < layout.paletteStart + entries * layout.paletteEntrySize) {
+    return std::string("BMP could not be read: ") + std::strerror(source.error);
+  }
   image.palette.resize(entries);
   for (std::size_t i = 0; i < entries; ++i) {
     const std::size_t at = layout.paletteStart + i * layout.paletteEntrySize;
@@ -245,15 +271,16 @@ void DecodeTrueColourRows(std::span<const uint8_t> bytes, const BmpLayout& layou
   }
 }
 
-std::string DecodeUncompressed(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
-  // Rows are padded to whole 4-byte words; width is at most 2^14, so none of this wraps.
-  const std::size_t stride = (std::size_t{layout.width} * layout.bits + 31) / 32 * 4;
+std::string DecodeUncompressed(PictureSource& source, const BmpLayout& layout, Image& image) {
+  const std::size_t stride = StrideOf(layout);
   const std::size_t needed = stride * layout.height;
-  const std::size_t available = bytes.size() - layout.pixelOffset;
+  const std::size_t available = static_cast<std::size_t>(source.size - layout.pixelOffset);
   if (needed > available) {
     return "BMP pixel data cut short: " + std::to_string(available) + " of the " + std::to_string(needed) +
            " bytes its rows need";
   }
+  const std::span<const uint8_t> bytes = HoldBytes(source, layout.pixelOffset + needed);
+  if (bytes.size() < layout.pixelOffset + needed) return std::string("BMP could not be read: ") + std::strerror(source.error);
   const bool indexed = layout.bits <= 8;
   AllocateImage(image, layout.width, layout.height, indexed);
   if (indexed) return DecodeIndexedRows(bytes, layout, stride, image);
@@ -265,8 +292,10 @@ std::string DecodeUncompressed(std::span<const uint8_t> bytes, const BmpLayout& 
 // a row, the end of the picture and a move. Pixels that no run reaches keep
 // colour 0. A row holds as many pixels as its stored form with padding:
 // writers (ImageMagick's default 8-bit BMP among them) encode the padding
-// too, and those pixels are dropped; a run past them is refused.
-std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& layout, Image& image) {
+// too, and those pixels are dropped; a run past them is refused. Once every
+// row is passed, a code to end a row ends the data as the end of the
+// picture does: what follows is not read.
+std::string DecodeRunLengths(PictureSource& source, const BmpLayout& layout, Image& image) {
   AllocateImage(image, layout.width, layout.height, true);
   const bool rle8 = layout.compression == kCompressionRle8;
   const std::string name = rle8 ? "RLE8" : "RLE4";
@@ -276,7 +305,12 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
   uint32_t x = 0;
   uint32_t fileRow = 0;
 
-  const auto available = [&](std::size_t count) { return bytes.size() - position >= count; };
+  // The bytes held so far, held on as the codes reach them.
+  std::span<const uint8_t> bytes = HoldBytes(source, position);
+  const auto available = [&](std::size_t count) {
+    if (bytes.size() - position < count) bytes = HoldBytesAhead(source, position + count);
+    return bytes.size() - position >= count;
+  };
   const auto cutShort = [&] { return name + " data cut short in row " + std::to_string(RowFromTop(layout, fileRow)); };
   const auto fits = [&](uint32_t count) { return fileRow < height && count <= rowPixels - x; };
   // Why count pixels do not fit the current row.
@@ -291,6 +325,7 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
 
   while (true) {
     if (!available(2)) {
+      if (source.error != 0) return name + " data could not be read: " + std::strerror(source.error);
       // Data may end without the end-of-picture escape once every row is reached.
       if (fileRow >= height || (fileRow == height - 1 && x >= layout.width)) break;
       return cutShort();
@@ -310,8 +345,9 @@ std::string DecodeRunLengths(std::span<const uint8_t> bytes, const BmpLayout& la
       }
       x += count;
     } else if (value == 0) {
+      if (fileRow >= height) break;
       x = 0;
-      if (fileRow < height) ++fileRow;
+      ++fileRow;
     } else if (value == 1) {
       break;
     } else if (value == 2) {
@@ -351,20 +387,33 @@ bool LooksLikeBmp(std::span<const uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
 }
 
-DecodeResult DecodeBmp(std::span<const uint8_t> bytes) {
-  if (!LooksLikeBmp(bytes)) return RefuseImage("not a BMP file");
+PictureHeader ReadBmpHeader(PictureSource& source) {
   BmpLayout layout;
-  std::string problem = ReadLayout(bytes, layout);
+  const std::string problem = ReadHeaders(source, layout);
+  if (!problem.empty()) return RefuseHeader(problem);
+  PictureHeader header;
+  header.read = true;
+  header.width = layout.width;
+  header.height = layout.height;
+  header.indexed = layout.bits <= 8;
+  // Run lengths are held as they are decoded, growing by halves; plain rows at once.
+  header.heldBytes = IsRunLengths(layout) ? 2 * source.size
+                                          : std::min<uint64_t>(source.size, layout.pixelOffset + StrideOf(layout) * layout.height);
+  return header;
+}
+
+DecodeResult DecodeBmp(PictureSource& source) {
+  BmpLayout layout;
+  std::string problem = ReadHeaders(source, layout);
   if (!problem.empty()) return RefuseImage(problem);
 
   DecodeResult result;
   Image& image = result.image;
   if (layout.bits <= 8) {
-    problem = ReadPalette(bytes, layout, image);
+    problem = ReadPalette(source, layout, image);
     if (!problem.empty()) return RefuseImage(problem);
   }
-  const bool runLengths = layout.compression == kCompressionRle8 || layout.compression == kCompressionRle4;
-  problem = runLengths ? DecodeRunLengths(bytes, layout, image) : DecodeUncompressed(bytes, layout, image);
+  problem = IsRunLengths(layout) ? DecodeRunLengths(source, layout, image) : DecodeUncompressed(source, layout, image);
   if (!problem.empty()) return RefuseImage(problem);
   image.hasAlpha = layout.bits > 8 && layout.channels[3].mask != 0;
   result.decoded = true;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "image/image.h"
+#include "image/picture_source.h"
 
 // True when the bytes begin with the BMP signature "BM".
 bool LooksLikeBmp(std::span<const uint8_t> bytes);
@@ -14,5 +15,8 @@ bool LooksLikeBmp(std::span<const uint8_t> bytes);
 // 16 and 32 bits plain or with bit-field masks (alpha when the header gives
 // an alpha mask); 24 bits; bottom-up or top-down. Pixels are taken from the
 // offset the file header gives. Anything else, or any byte missing, is
-// refused; rows and columns in reasons count from 0 at the top left.
-DecodeResult DecodeBmp(std::span<const uint8_t> bytes);
+// refused; rows and columns in reasons count from 0 at the top left. The
+// file is read as far as its pixels reach, nothing after them.
+DecodeResult DecodeBmp(PictureSource& source);
+// Reads the headers only: the size, and what decoding the file holds.
+PictureHeader ReadBmpHeader(PictureSource& source);

@@ -1,7 +1,8 @@
-// GIF decoder: giflib reads through a function that hands it the bytes;
-// the rows of the first picture are decoded into a store whose pages are
-// taken only as rows are written, so a file whose data stops early never has
-// its whole picture allocated.
+// GIF decoder: giflib reads through a function that hands it the bytes as
+// it asks (a file streamed, nothing after the first picture read); the rows
+// of the first picture are decoded into a store whose pages are taken only
+// as rows are written, so a file whose data stops early never has its whole
+// picture allocated.
 #include "image/gif_decoder.h"
 
 #include <gif_lib.h>
@@ -15,19 +16,19 @@
 #include <string>
 
 #include "image/image.h"
+#include "image/picture_source.h"
 
 namespace {
 
 struct GifBytes {
-  std::span<const uint8_t> bytes;
-  std::size_t at = 0;
+  PictureSource* source = nullptr;
+  uint64_t at = 0;
 };
 
 int ReadGifBytes(GifFileType* gif, GifByteType* into, int wanted) {
-  GifBytes& source = *static_cast<GifBytes*>(gif->UserData);
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(wanted), source.bytes.size() - source.at);
-  std::memcpy(into, source.bytes.data() + source.at, count);
-  source.at += count;
+  GifBytes& reading = *static_cast<GifBytes*>(gif->UserData);
+  const std::size_t count = CopyBytes(*reading.source, reading.at, into, static_cast<std::size_t>(std::max(wanted, 0)));
+  reading.at += count;
   return static_cast<int>(count);
 }
 
@@ -93,26 +94,75 @@ bool LooksLikeGif(std::span<const uint8_t> bytes) {
   return bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0);
 }
 
-DecodeResult DecodeGif(std::span<const uint8_t> bytes) {
-  GifBytes source{bytes};
-  int error = 0;
-  GifHandle gif(DGifOpen(&source, ReadGifBytes, &error));
-  if (!gif) return RefuseImage(GifProblem(error));
-  FirstFrame frame;
-  const std::string problem = FindFirstPicture(gif.get(), frame);
-  if (!problem.empty()) return RefuseImage(problem);
+namespace {
 
+// The first picture's descriptor and the canvas it is drawn on.
+struct GifLayout {
+  int64_t left = 0;
+  int64_t top = 0;
+  int64_t canvasWidth = 0;
+  int64_t canvasHeight = 0;
+  const ColorMapObject* map = nullptr;
+  FirstFrame frame;
+};
+
+// Opens the GIF and reads it up to its first picture: "" or the problem.
+std::string OpenFirstPicture(GifBytes& reading, GifHandle& gif, GifLayout& layout) {
+  int error = 0;
+  gif.reset(DGifOpen(&reading, ReadGifBytes, &error));
+  if (!gif) return GifProblem(error);
+  const std::string problem = FindFirstPicture(gif.get(), layout.frame);
+  if (!problem.empty()) return problem;
   const GifImageDesc& descriptor = gif->Image;
-  const int64_t left = descriptor.Left;
-  const int64_t top = descriptor.Top;
+  layout.left = descriptor.Left;
+  layout.top = descriptor.Top;
   const std::string frameProblem = CheckImageSize(descriptor.Width, descriptor.Height);
-  if (!frameProblem.empty()) return RefuseImage(frameProblem);
-  const int64_t canvasWidth = std::max<int64_t>(gif->SWidth, left + descriptor.Width);
-  const int64_t canvasHeight = std::max<int64_t>(gif->SHeight, top + descriptor.Height);
-  const std::string canvasProblem = CheckImageSize(canvasWidth, canvasHeight);
-  if (!canvasProblem.empty()) return RefuseImage(canvasProblem);
-  const ColorMapObject* map = descriptor.ColorMap != nullptr ? descriptor.ColorMap : gif->SColorMap;
-  if (map == nullptr || map->ColorCount <= 0) return RefuseImage("GIF picture without a colour table");
+  if (!frameProblem.empty()) return frameProblem;
+  layout.canvasWidth = std::max<int64_t>(gif->SWidth, layout.left + descriptor.Width);
+  layout.canvasHeight = std::max<int64_t>(gif->SHeight, layout.top + descriptor.Height);
+  const std::string canvasProblem = CheckImageSize(layout.canvasWidth, layout.canvasHeight);
+  if (!canvasProblem.empty()) return canvasProblem;
+  layout.map = descriptor.ColorMap != nullptr ? descriptor.ColorMap : gif->SColorMap;
+  if (layout.map == nullptr || layout.map->ColorCount <= 0) return "GIF picture without a colour table";
+  return "";
+}
+
+bool CoversCanvas(const GifImageDesc& descriptor, const GifLayout& layout) {
+  return layout.left == 0 && layout.top == 0 && descriptor.Width == layout.canvasWidth &&
+         descriptor.Height == layout.canvasHeight;
+}
+
+}  // namespace
+
+PictureHeader ReadGifHeader(PictureSource& source) {
+  GifBytes reading{&source};
+  GifHandle gif;
+  GifLayout layout;
+  const std::string problem = OpenFirstPicture(reading, gif, layout);
+  if (!problem.empty()) return RefuseHeader(problem);
+  PictureHeader header;
+  header.read = true;
+  header.width = static_cast<uint32_t>(layout.canvasWidth);
+  header.height = static_cast<uint32_t>(layout.canvasHeight);
+  header.indexed = CoversCanvas(gif->Image, layout);
+  // The frame's indices, decoded before they are placed on the canvas.
+  header.workingBytes = uint64_t(gif->Image.Width) * uint64_t(gif->Image.Height) + (1u << 20);
+  return header;
+}
+
+DecodeResult DecodeGif(PictureSource& source) {
+  GifBytes reading{&source};
+  GifHandle gif;
+  GifLayout layout;
+  const std::string problem = OpenFirstPicture(reading, gif, layout);
+  if (!problem.empty()) return RefuseImage(problem);
+  const GifImageDesc& descriptor = gif->Image;
+  const int64_t left = layout.left;
+  const int64_t top = layout.top;
+  const int64_t canvasWidth = layout.canvasWidth;
+  const int64_t canvasHeight = layout.canvasHeight;
+  const ColorMapObject* map = layout.map;
+  const FirstFrame& frame = layout.frame;
 
   const uint32_t width = static_cast<uint32_t>(descriptor.Width);
   const uint32_t height = static_cast<uint32_t>(descriptor.Height);
@@ -132,7 +182,7 @@ DecodeResult DecodeGif(std::span<const uint8_t> bytes) {
     const uint8_t alpha = transparent && i == static_cast<std::size_t>(frame.transparent) ? 0 : 255;
     image.palette.push_back({colour.Red, colour.Green, colour.Blue, alpha});
   }
-  const bool coversCanvas = left == 0 && top == 0 && width == canvasWidth && height == canvasHeight;
+  const bool coversCanvas = CoversCanvas(descriptor, layout);
   AllocateImage(image, static_cast<uint32_t>(canvasWidth), static_cast<uint32_t>(canvasHeight), true);
   image.hasAlpha = transparent || !coversCanvas;
   for (uint32_t y = 0; y < height; ++y) {

@@ -14,6 +14,12 @@ DecodeResult RefuseImage(std::string problem) {
   return result;
 }
 
+PictureHeader RefuseHeader(std::string problem) {
+  PictureHeader header;
+  header.problem = std::move(problem);
+  return header;
+}
+
 std::string CheckImageSize(int64_t width, int64_t height) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
   if (width <= 0 || height <= 0) return "picture size " + size + " has no pixels";

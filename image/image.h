@@ -35,6 +35,21 @@ struct DecodeResult {
 // A refusal for the problem.
 DecodeResult RefuseImage(std::string problem);
 
+// What a picture's header says, read before any of its pixels: its size and
+// what decoding it costs besides the decoded picture itself.
+struct PictureHeader {
+  bool read = false;          // true: the fields hold the header; false: problem says why
+  std::string problem;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool indexed = false;       // decoded with a palette and one index a pixel
+  uint64_t heldBytes = 0;     // the most of the file's bytes its decoding holds at once
+  uint64_t workingBytes = 0;  // the most memory its decoder takes of its own meanwhile
+};
+
+// A header refused for the problem.
+PictureHeader RefuseHeader(std::string problem);
+
 // "" when width x height is within 1..kMaxImageSide on both sides, else the
 // reason to refuse it. Takes the sizes as read, so any value can be passed.
 std::string CheckImageSize(int64_t width, int64_t height);

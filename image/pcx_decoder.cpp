@@ -12,6 +12,7 @@
 
 #include "core/byte_order.h"
 #include "image/image.h"
+#include "image/picture_source.h"
 
 namespace {
 
@@ -201,3 +202,22 @@ DecodeResult DecodePcx(std::span<const uint8_t> bytes) {
   result.decoded = true;
   return result;
 }
+
+PictureHeader ReadPcxHeader(PictureSource& source) {
+  const std::span<const uint8_t> bytes = HoldBytes(source, kHeaderSize);
+  if (bytes.size() < kHeaderSize) return RefuseHeader("PCX header cut short");
+  const PcxHeader pcx = ReadHeader(bytes);
+  const std::string layoutProblem = CheckLayout(pcx);
+  if (!layoutProblem.empty()) return RefuseHeader(layoutProblem);
+  PictureHeader header;
+  header.read = true;
+  header.width = static_cast<uint32_t>(pcx.width);
+  header.height = static_cast<uint32_t>(pcx.height);
+  header.indexed = !(pcx.planes >= 3 && pcx.bitsPerPixel == 8);
+  // Held whole: the 256-colour palette is at the end of the file.
+  header.heldBytes = source.size;
+  header.workingBytes = uint64_t{pcx.planes} * pcx.bytesPerLine;
+  return header;
+}
+
+DecodeResult DecodePcx(PictureSource& source) { return DecodePcx(HoldBytes(source, source.size)); }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "image/image.h"
+#include "image/picture_source.h"
 
 // True when the header begins as a PCX writer begins it: the maker byte
 // 0x0A, a known version (0, 2 to 5), encoding 0 or 1, 1, 2, 4 or 8 bits per pixel.
@@ -21,3 +22,7 @@ bool LooksLikePcx(std::span<const uint8_t> bytes);
 // its lines need before anything is allocated; data cut short, a missing
 // 256-colour palette and other layouts are refused.
 DecodeResult DecodePcx(std::span<const uint8_t> bytes);
+// The same from a source: a file is held whole, its palette being at its end.
+DecodeResult DecodePcx(PictureSource& source);
+// Reads the 128-byte header only: the size, and what decoding costs.
+PictureHeader ReadPcxHeader(PictureSource& source);

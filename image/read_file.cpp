@@ -1,4 +1,5 @@
-// Reads a picture file whole, for the decoders, which take bytes.
+// Picture files opened for the decoders, and files read whole for what
+// takes its bytes at once.
 #include "image/read_file.h"
 
 #include <fcntl.h>
@@ -11,6 +12,34 @@
 #include <new>
 #include <string>
 #include <vector>
+
+std::string OpenPictureFile(const std::string& path, PictureFile& file) {
+  ClosePictureFile(file);
+  // Opened without waiting: a FIFO or a device named as a picture must be
+  // refused below, not wait for a writer for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat status {};
+  std::string problem;
+  if (fstat(fd, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "not a plain file";
+  }
+  if (!problem.empty()) {
+    close(fd);
+    return problem;
+  }
+  file.handle = fd;
+  // A file cut short meanwhile is taken as it stands then: its reading ends early.
+  file.source = FileSource(fd, static_cast<uint64_t>(status.st_size));
+  return "";
+}
+
+void ClosePictureFile(PictureFile& file) {
+  if (file.handle >= 0) close(file.handle);
+  file = PictureFile{};
+}
 
 std::string ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();

@@ -4,7 +4,8 @@
 // first. It ignores the right-to-left origin (mirrored here) and expands
 // colour maps; to keep the indices, a colour-mapped picture's pixel data is
 // decoded as an 8-bit grey picture of its indices, with its own packets and
-// origin, and the colour map is read here.
+// origin, and the colour map is read here. The file is held only as far as
+// the pixel data reaches (its run-length packets followed as they are read).
 #include "image/tga_decoder.h"
 
 #include <stb/stb_image.h>
@@ -19,6 +20,7 @@
 
 #include "core/byte_order.h"
 #include "image/image.h"
+#include "image/picture_source.h"
 
 namespace {
 
@@ -82,31 +84,43 @@ std::size_t BytesPer(uint8_t bits) {
   return (bits + 7u) / 8u;
 }
 
-// Every byte the pixel data needs is in the file; "" or the reason.
-std::string CheckPixelData(std::span<const uint8_t> bytes, std::size_t start, const TgaHeader& header) {
+// Holds every byte the pixel data needs, and no packet past its last pixel:
+// "" and the bytes held up to the data's end, or the reason.
+std::string HoldPixelData(PictureSource& source, std::size_t start, const TgaHeader& header,
+                          std::span<const uint8_t>& bytes) {
   const std::size_t pixelBytes = BytesPer(header.pixelBits);
   const std::size_t pixels = std::size_t{header.width} * header.height;
-  const std::size_t available = bytes.size() - start;
+  const std::size_t available = static_cast<std::size_t>(source.size - start);
+  const auto unread = [&] { return std::string("TGA could not be read: ") + std::strerror(source.error); };
   if ((header.imageType & kRunLengthFlag) == 0) {
     if (pixels * pixelBytes > available) {
       return "TGA pixel data cut short: " + std::to_string(available) + " of the " +
              std::to_string(pixels * pixelBytes) + " bytes it needs";
     }
+    bytes = HoldBytes(source, start + pixels * pixelBytes);
+    if (bytes.size() < start + pixels * pixelBytes) return unread();
+    bytes = bytes.first(start + pixels * pixelBytes);
     return "";
   }
   // Each packet: a count byte, then one pixel repeated or that many pixels.
   std::size_t position = start;
   std::size_t done = 0;
+  const auto have = [&](std::size_t count) {
+    if (bytes.size() - position < count) bytes = HoldBytesAhead(source, position + count);
+    return bytes.size() - position >= count;
+  };
+  bytes = HoldBytes(source, start);
   while (done < pixels) {
-    if (position >= bytes.size()) return "TGA RLE data cut short after " + std::to_string(done) + " pixels";
+    if (!have(1)) return source.error != 0 ? unread() : "TGA RLE data cut short after " + std::to_string(done) + " pixels";
     const uint8_t packet = bytes[position++];
     const std::size_t count = (packet & 0x7Fu) + 1u;
     if (count > pixels - done) return "TGA RLE packet passes the end of the picture";
     const std::size_t needed = (packet & 0x80) != 0 ? pixelBytes : count * pixelBytes;
-    if (bytes.size() - position < needed) return "TGA RLE data cut short after " + std::to_string(done) + " pixels";
+    if (!have(needed)) return source.error != 0 ? unread() : "TGA RLE data cut short after " + std::to_string(done) + " pixels";
     position += needed;
     done += count;
   }
+  bytes = bytes.first(position);
   return "";
 }
 
@@ -178,26 +192,66 @@ bool LooksLikeTga(std::span<const uint8_t> bytes) {
   return bytes.size() >= kHeaderSize && Plausible(ReadHeader(bytes));
 }
 
-DecodeResult DecodeTga(std::span<const uint8_t> bytes) {
-  if (!LooksLikeTga(bytes)) return RefuseImage("not a TGA file");
-  const TgaHeader header = ReadHeader(bytes);
-  const std::string sizeProblem = CheckImageSize(header.width, header.height);
-  if (!sizeProblem.empty()) return RefuseImage(sizeProblem);
-  const uint8_t type = BaseType(header);
-  if (type != kColourMapped && header.colourMapType == 1) {
-    return RefuseImage("TGA with a colour map but no colour-mapped pixels is not read");
-  }
+namespace {
 
-  const std::size_t mapStart = kHeaderSize + header.idLength;
+// Reads and checks the header and finds where the colour map and the pixel
+// data begin: "" or the reason to refuse.
+std::string ReadLayout(PictureSource& source, TgaHeader& header, std::size_t& mapStart, std::size_t& dataStart) {
+  const std::span<const uint8_t> first = HoldBytes(source, kHeaderSize);
+  if (source.error != 0) return std::string("TGA could not be read: ") + std::strerror(source.error);
+  if (!LooksLikeTga(first)) return "not a TGA file";
+  header = ReadHeader(first);
+  const std::string sizeProblem = CheckImageSize(header.width, header.height);
+  if (!sizeProblem.empty()) return sizeProblem;
+  if (BaseType(header) != kColourMapped && header.colourMapType == 1) {
+    return "TGA with a colour map but no colour-mapped pixels is not read";
+  }
+  mapStart = kHeaderSize + header.idLength;
   const std::size_t mapBytes = header.colourMapType == 1 ? header.mapLength * BytesPer(header.mapEntryBits) : 0;
-  const std::size_t dataStart = mapStart + mapBytes;
-  if (dataStart > bytes.size()) return RefuseImage(mapBytes > 0 ? "TGA colour map cut short" : "TGA header cut short");
-  std::string problem = CheckPixelData(bytes, dataStart, header);
+  dataStart = mapStart + mapBytes;
+  if (dataStart > source.size) return mapBytes > 0 ? "TGA colour map cut short" : "TGA header cut short";
+  return "";
+}
+
+}  // namespace
+
+PictureHeader ReadTgaHeader(PictureSource& source) {
+  TgaHeader tga;
+  std::size_t mapStart = 0;
+  std::size_t dataStart = 0;
+  const std::string problem = ReadLayout(source, tga, mapStart, dataStart);
+  if (!problem.empty()) return RefuseHeader(problem);
+  PictureHeader header;
+  header.read = true;
+  header.width = tga.width;
+  header.height = tga.height;
+  header.indexed = BaseType(tga) == kColourMapped;
+  const uint64_t pixels = uint64_t{tga.width} * tga.height;
+  const uint64_t pixelBytes = BytesPer(tga.pixelBits);
+  // Raw data is held at once, packets as they are read (growing by halves);
+  // a colour-mapped picture's indices are copied once more for stb_image.
+  const bool packets = (tga.imageType & kRunLengthFlag) != 0;
+  const uint64_t data = std::min<uint64_t>(source.size, dataStart + pixels * (packets ? pixelBytes + 1 : pixelBytes));
+  header.heldBytes = (packets ? 2 : 1) * data + (header.indexed ? data : 0);
+  // stb_image decodes into a picture of its own, copied into ours: as
+  // stored, then (truecolour) widened to 4 bytes a pixel beside it.
+  header.workingBytes = pixels * (header.indexed ? 2 : pixelBytes + 4);
+  return header;
+}
+
+DecodeResult DecodeTga(PictureSource& source) {
+  TgaHeader header;
+  std::size_t mapStart = 0;
+  std::size_t dataStart = 0;
+  std::string problem = ReadLayout(source, header, mapStart, dataStart);
+  if (!problem.empty()) return RefuseImage(problem);
+  std::span<const uint8_t> bytes;
+  problem = HoldPixelData(source, dataStart, header, bytes);
   if (!problem.empty()) return RefuseImage(problem);
 
   DecodeResult result;
   Image& image = result.image;
-  const bool indexed = type == kColourMapped;
+  const bool indexed = BaseType(header) == kColourMapped;
   AllocateImage(image, header.width, header.height, indexed);
   if (indexed) {
     ReadColourMap(bytes, mapStart, header, image);

@@ -6,6 +6,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "core/byte_order.h"
 #include "image/image.h"
+#include "image/picture_source.h"
 
 namespace {
 
@@ -66,20 +68,56 @@ bool LooksLikeWebp(std::span<const uint8_t> bytes) {
          std::memcmp(bytes.data() + 8, "WEBP", 4) == 0;
 }
 
-DecodeResult DecodeWebp(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kRiffHeaderSize) return RefuseImage("WebP header cut short");
+namespace {
+
+// Reads the RIFF header and the bitstream's features, which lie in the
+// first chunks (the file is held further only where they do not): "" or the
+// problem, and the end the RIFF header declares.
+std::string ReadFeatures(PictureSource& source, uint64_t& riffEnd, WebPBitstreamFeatures& features) {
+  const std::span<const uint8_t> head = HoldBytes(source, kRiffHeaderSize);
+  if (head.size() < kRiffHeaderSize) return "WebP header cut short";
   // libwebp takes a file that stops early for one still arriving and would
   // decode what there is: the RIFF size says what must be there.
-  const uint64_t riffEnd = uint64_t{Little32(bytes, 4)} + 8;
-  if (riffEnd > bytes.size()) {
-    return RefuseImage("WebP file cut short: its header declares " + std::to_string(riffEnd) + " bytes, the file has " +
-                       std::to_string(bytes.size()));
+  riffEnd = uint64_t{Little32(head, 4)} + 8;
+  if (riffEnd > source.size) {
+    return "WebP file cut short: its header declares " + std::to_string(riffEnd) + " bytes, the file has " +
+           std::to_string(source.size);
   }
+  std::span<const uint8_t> bytes = HoldBytes(source, std::min<uint64_t>(riffEnd, kFirstHeldBlock));
+  VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features);
+  if (status == VP8_STATUS_NOT_ENOUGH_DATA && bytes.size() < riffEnd) {
+    bytes = HoldBytes(source, riffEnd);
+    status = WebPGetFeatures(bytes.data(), static_cast<std::size_t>(riffEnd), &features);
+  }
+  if (status != VP8_STATUS_OK) return StatusProblem(status);
+  return CheckImageSize(features.width, features.height);
+}
+
+}  // namespace
+
+PictureHeader ReadWebpHeader(PictureSource& source) {
+  uint64_t riffEnd = 0;
   WebPBitstreamFeatures features{};
-  const VP8StatusCode featureStatus = WebPGetFeatures(bytes.data(), bytes.size(), &features);
-  if (featureStatus != VP8_STATUS_OK) return RefuseImage(StatusProblem(featureStatus));
-  const std::string sizeProblem = CheckImageSize(features.width, features.height);
-  if (!sizeProblem.empty()) return RefuseImage(sizeProblem);
+  const std::string problem = ReadFeatures(source, riffEnd, features);
+  if (!problem.empty()) return RefuseHeader(problem);
+  PictureHeader header;
+  header.read = true;
+  header.width = static_cast<uint32_t>(features.width);
+  header.height = static_cast<uint32_t>(features.height);
+  // The file is held to its RIFF end; libwebp's own buffers and, for an
+  // animation, its canvas and a frame beside ours.
+  header.heldBytes = riffEnd;
+  const uint64_t pixels = uint64_t{header.width} * header.height;
+  header.workingBytes = pixels * (features.has_animation ? 8 : 4) + (1u << 20);
+  return header;
+}
+
+DecodeResult DecodeWebp(PictureSource& source) {
+  uint64_t riffEnd = 0;
+  WebPBitstreamFeatures features{};
+  const std::string problem = ReadFeatures(source, riffEnd, features);
+  if (!problem.empty()) return RefuseImage(problem);
+  const std::span<const uint8_t> bytes = HoldBytes(source, riffEnd).first(static_cast<std::size_t>(riffEnd));
   if (features.has_animation) return DecodeFirstFrame(bytes);
 
   DecodeResult result;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "image/image.h"
+#include "image/picture_source.h"
 
 // True when the bytes begin with a RIFF header of form "WEBP".
 bool LooksLikeWebp(std::span<const uint8_t> bytes);
@@ -12,5 +13,9 @@ bool LooksLikeWebp(std::span<const uint8_t> bytes);
 // animation its first frame as libwebp composes it on the canvas (see-through
 // where the frame does not reach). A file shorter than its RIFF header says,
 // corrupt data and sizes past the limit are refused before the picture is
-// allocated.
-DecodeResult DecodeWebp(std::span<const uint8_t> bytes);
+// allocated. The file is read to the end its RIFF header declares, nothing
+// after it.
+DecodeResult DecodeWebp(PictureSource& source);
+// Reads the RIFF header and the bitstream's features only: the size, and
+// what decoding costs.
+PictureHeader ReadWebpHeader(PictureSource& source);

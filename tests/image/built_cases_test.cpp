@@ -309,11 +309,26 @@ TEST_P(BuiltVariant, DecodesToItsPixels) {
   EXPECT_EQ(image.palette, built.expected.palette);
   EXPECT_EQ(image.indices, built.expected.indices);
 
+  // From a file, read only as far as needed: the same picture, and its
+  // header, read first, says the size and kind it decodes to.
+  TempFolder folder;
+  const bool tga = DetectImageFormat(built.file) == ImageFormat::Tga;
+  const std::string path = folder.Join(tga ? "built.tga" : "built.bmp");
+  WriteBytes(path, built.file);
+  const DecodeResult fromFile = DecodeFile(path);
+  ASSERT_TRUE(fromFile.decoded) << fromFile.problem;
+  EXPECT_EQ(fromFile.image.rgba, image.rgba);
+  EXPECT_EQ(fromFile.image.indices, image.indices);
+  EXPECT_EQ(fromFile.image.palette, image.palette);
+  EXPECT_EQ(fromFile.image.hasAlpha, image.hasAlpha);
+  PictureSource source = MemorySource(built.file);
+  const PictureHeader header = ReadPictureHeader(source);
+  ASSERT_TRUE(header.read) << header.problem;
+  EXPECT_EQ(header.width, image.width);
+  EXPECT_EQ(header.height, image.height);
+  EXPECT_EQ(header.indexed, !image.indices.empty());
+
   if (built.magickAgrees) {
-    TempFolder folder;
-    const bool tga = DetectImageFormat(built.file) == ImageFormat::Tga;
-    const std::string path = folder.Join(tga ? "built.tga" : "built.bmp");
-    WriteBytes(path, built.file);
     ExpectSamePixels(image, MagickRgba(path, folder.Join("built.rgba")), "ImageMagick's decoding");
   }
 }

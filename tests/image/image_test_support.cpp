@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "image/decode_image.h"
 #include "image/read_file.h"
 
 TempFolder::TempFolder() {
@@ -21,6 +22,21 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << path;
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+DecodeResult DecodeFile(const std::string& path) {
+  PictureFile file;
+  const std::string problem = OpenPictureFile(path, file);
+  if (!problem.empty()) return RefuseImage(problem);
+  DecodeResult result = DecodePicture(file.source);
+  ClosePictureFile(file);
+  return result;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -36,12 +52,10 @@ int RunMagick(const std::string& words) {
 }
 
 std::vector<uint8_t> MagickRgba(const std::string& path, const std::string& scratch) {
-  std::vector<uint8_t> pixels;
   // ImageMagick keeps a TGA's origin aside as its orientation: -auto-orient
   // applies it. [0]: an animation's first frame.
   EXPECT_EQ(RunMagick(path + "[0] -auto-orient -depth 8 RGBA:" + scratch), 0) << path;
-  EXPECT_EQ(ReadWholeFile(scratch, pixels), "") << scratch;
-  return pixels;
+  return ReadBytes(scratch);
 }
 
 void ExpectSamePixels(const Image& image, const std::vector<uint8_t>& expected, const std::string& what) {

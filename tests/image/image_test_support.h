@@ -18,6 +18,10 @@ struct TempFolder {
 };
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// Decodes the file as the converter does, reading it only as far as it needs.
+DecodeResult DecodeFile(const std::string& path);
 
 // Runs ImageMagick's convert with the words (paths without blanks); its exit status.
 int RunMagick(const std::string& words);

@@ -185,8 +185,7 @@ TEST_P(MagickVariant, DecodesAsImageMagickDoes) {
   // The format prefix ends the options: the output name follows it directly.
   ASSERT_EQ(RunMagick(sourcePath + " " + variant.options + variantPath), 0);
 
-  std::vector<uint8_t> file;
-  ASSERT_EQ(ReadWholeFile(variantPath, file), "");
+  const std::vector<uint8_t> file = ReadBytes(variantPath);
   if (variant.bits != 0) {
     ASSERT_GT(file.size(), 128u);
     const bool pcx = Extension(variant.options) == ".pcx";
@@ -195,7 +194,8 @@ TEST_P(MagickVariant, DecodesAsImageMagickDoes) {
     ASSERT_EQ(bits, variant.bits) << "ImageMagick wrote another depth than the case is about";
   }
 
-  const DecodeResult ours = DecodeImage(file);
+  // Read from the file as the converter reads it.
+  const DecodeResult ours = DecodeFile(variantPath);
   ASSERT_TRUE(ours.decoded) << ours.problem;
   const Image& image = ours.image;
   ASSERT_EQ(image.width, source.width);

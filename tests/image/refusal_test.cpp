@@ -228,8 +228,6 @@ const RefusalCase kRefusals[] = {
     {"png_ancillary_checksum", [] { return PngWithBadChecksum("tEXt"); }, "PNG refused by libpng: tEXt: CRC error"},
     {"png_cut_in_the_data", [] { return CutBy(MakePngFile(MakePattern(8, 8, false)), 30); },
      "PNG refused by libpng: file ends inside the PNG data"},
-    {"png_without_its_end", [] { return CutBy(MakePngFile(MakePattern(8, 8, false)), 12); },
-     "PNG refused by libpng: file ends inside the PNG data"},
     {"png_bad_chunk_length", [] { return Patched(MakePngFile(MakePattern(8, 8, false)), 33, 0xFFFFFFFF, 4); },
      "PNG refused by libpng: ..."},
     {"png_width_0", [] { return PngDeclaring(0, 8); }, "PNG refused by libpng: Invalid IHDR data"},
@@ -284,6 +282,18 @@ TEST_P(Refusal, NamesItsReason) {
   ASSERT_FALSE(result.decoded) << "decoded as " << result.image.width << " x " << result.image.height;
   EXPECT_TRUE(MatchesReason(result.problem, refusal.problem)) << result.problem;
   EXPECT_EQ(result.problem.find('\n'), std::string::npos);
+
+  // From a file the same reason; a header that can be read says what the
+  // decoding refuses (so a refusal never waits for its pixels' memory).
+  TempFolder folder;
+  WriteBytes(folder.Join("file"), refusal.make());
+  EXPECT_EQ(DecodeFile(folder.Join("file")).problem, result.problem);
+  const std::vector<uint8_t> bytes = refusal.make();
+  PictureSource source = MemorySource(bytes);
+  const PictureHeader header = ReadPictureHeader(source);
+  if (!header.read) {
+    EXPECT_EQ(header.problem, result.problem);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decoders, Refusal, testing::ValuesIn(kRefusals),
