@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "convert/memory_budget.h"
+#include "convert/memory_reuse.h"
 #include "convert/output_file.h"
 #include "convert/preview_sheet.h"
 #include "convert/write_output.h"
@@ -132,8 +133,11 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
   } else {
     ConvertDecoded(plan, input, intake.decoded, picture);
   }
+  // What this thread keeps for its next picture is handed back first when
+  // the process holds more than the budget, while its cost is still counted.
   intake.decoded = DecodeResult{};
   MemoryBudget& budget = *plan.intake.budget;
+  HandBackKeptMemoryAbove(budget.total);
   const bool textureKept = plan.wad && picture.kind == OutcomeKind::Ready;
   ReleaseIntake(budget, intake, textureKept ? WadTextureCost(picture.texture.width, picture.texture.height) : 0);
 }

@@ -53,55 +53,6 @@ Reading ReadFile(const std::string& path) {
   return reading;
 }
 
-uint32_t Crc32(const std::vector<uint8_t>& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (const uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
-void PutBigEndian(std::vector<uint8_t>& bytes, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// A PNG chunk of that type and data, with its length and checksum.
-std::vector<uint8_t> Chunk(const char* type, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> typed(type, type + 4);
-  typed.insert(typed.end(), data.begin(), data.end());
-  std::vector<uint8_t> chunk;
-  PutBigEndian(chunk, static_cast<uint32_t>(data.size()));
-  chunk.insert(chunk.end(), typed.begin(), typed.end());
-  PutBigEndian(chunk, Crc32(typed));
-  return chunk;
-}
-
-// A PNG whose image data stream goes on past its last row: its IDAT chunk
-// holds a second stream's worth of extra compressed bytes (a stored block of
-// that many zero bytes), and its checksum is made good.
-std::vector<uint8_t> PngWithExtraData(const std::vector<uint8_t>& png, std::size_t extra) {
-  // The first IDAT chunk: length at 33 (after the signature and IHDR).
-  const std::size_t at = 33;
-  const uint32_t length = uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
-  std::vector<uint8_t> data(png.begin() + at + 8, png.begin() + at + 8 + length);
-  // Deflate stored blocks of zeros after the stream: extra data libpng's own reading inflates to its end.
-  for (std::size_t done = 0; done < extra; done += 65535) {
-    const uint16_t size = static_cast<uint16_t>(std::min<std::size_t>(65535, extra - done));
-    data.push_back(0);
-    data.push_back(static_cast<uint8_t>(size));
-    data.push_back(static_cast<uint8_t>(size >> 8));
-    data.push_back(static_cast<uint8_t>(~size));
-    data.push_back(static_cast<uint8_t>(~size >> 8));
-    data.insert(data.end(), size, 0);
-  }
-  std::vector<uint8_t> out(png.begin(), png.begin() + at);
-  const std::vector<uint8_t> idat = Chunk("IDAT", data);
-  out.insert(out.end(), idat.begin(), idat.end());
-  out.insert(out.end(), png.begin() + at + 12 + length, png.end());
-  return out;
-}
-
 TEST(BoundedReading, NothingAfterAPicturesDataIsRead) {
   TempFolder folder;
   const Image pattern = MakePattern(64, 48, false);
@@ -183,14 +134,7 @@ TEST(BoundedReading, TheHeaderTellsTheSizeATinyFileDecodesTo) {
   ASSERT_TRUE(reading.result.decoded) << reading.result.problem;
   EXPECT_EQ(reading.result.image.rgba.size(), 4096u * 2048 * 4);
 
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr;
-  PutBigEndian(ihdr, 16384);
-  PutBigEndian(ihdr, 16384);
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  for (const auto& chunk : {Chunk("IHDR", ihdr), Chunk("IDAT", std::vector<uint8_t>(700, 0)), Chunk("IEND", {})}) {
-    png.insert(png.end(), chunk.begin(), chunk.end());
-  }
+  const std::vector<uint8_t> png = PngDeclaring(16384, 16384);
   PictureSource source = MemorySource(png);
   const PictureHeader header = ReadPictureHeader(source);
   EXPECT_FALSE(header.read);

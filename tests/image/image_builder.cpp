@@ -2,6 +2,7 @@
 // (colour and CMYK) through their libraries.
 #include "tests/image/image_builder.h"
 
+#include <algorithm>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -381,4 +382,51 @@ void PatchBytes(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value,
   } else {
     PutLittle32(bytes, offset, value);
   }
+}
+
+namespace {
+
+void PutBigEndian32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+}
+
+uint32_t BigEndian32At(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+}
+
+}  // namespace
+
+uint32_t PngChecksum(const uint8_t* data, std::size_t size) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> png = MakePngFile(MakePattern(8, 8, false));
+  PutBigEndian32(png, 16, width);
+  PutBigEndian32(png, 20, height);
+  PutBigEndian32(png, 29, PngChecksum(&png[12], 17));
+  return png;
+}
+
+std::vector<uint8_t> PngWithExtraData(const std::vector<uint8_t>& png, std::size_t extra) {
+  constexpr std::size_t at = 33;  // the first IDAT chunk's length
+  const uint32_t length = BigEndian32At(png, at);
+  std::vector<uint8_t> out(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+  for (std::size_t done = 0; done < extra; done += 65535) {
+    const uint16_t size = static_cast<uint16_t>(std::min<std::size_t>(65535, extra - done));
+    out.insert(out.end(), {0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
+                           static_cast<uint8_t>(~size & 0xFF), static_cast<uint8_t>((~size >> 8) & 0xFF)});
+    out.insert(out.end(), size, 0);
+  }
+  const uint32_t newLength = static_cast<uint32_t>(out.size() - at - 8);
+  PutBigEndian32(out, at, newLength);
+  out.resize(out.size() + 4);
+  PutBigEndian32(out, out.size() - 4, PngChecksum(&out[at + 4], 4 + newLength));
+  out.insert(out.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 12 + length), png.end());
+  return out;
 }

@@ -65,5 +65,15 @@ std::vector<uint8_t> MakeCmykJpegFile(const std::vector<uint8_t>& inks, uint32_t
 // lossless input for ImageMagick.
 std::vector<uint8_t> MakePamFile(const Image& image);
 
+// The checksum (CRC-32) a PNG chunk keeps of its type and data.
+uint32_t PngChecksum(const uint8_t* data, std::size_t size);
+// A PNG of 8 x 8 whose header declares width x height, its checksum made good.
+std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height);
+// The PNG (its first IDAT chunk right after IHDR) with, after the image data
+// stream in that chunk, stored deflate blocks of extra zero bytes and the
+// chunk's checksum made good: data past the last row, which libpng's own
+// reading inflates to its end.
+std::vector<uint8_t> PngWithExtraData(const std::vector<uint8_t>& png, std::size_t extra);
+
 // Sets the byte, or the little-endian field of 2 or 4 bytes, at offset.
 void PatchBytes(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t value, int size);

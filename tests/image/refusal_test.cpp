@@ -16,19 +16,6 @@
 
 namespace {
 
-void Put32BigEndian(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
-}
-
-uint32_t Crc32(const uint8_t* data, std::size_t size) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
-
 // Offset of the first chunk of that type in a PNG file (its length field).
 std::size_t FindChunk(const std::vector<uint8_t>& png, const char* type) {
   std::size_t at = 8;
@@ -41,21 +28,12 @@ std::size_t FindChunk(const std::vector<uint8_t>& png, const char* type) {
   return 0;
 }
 
-// A PNG that declares another size, its header checksum made right again.
-std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> png = MakePngFile(MakePattern(8, 8, false));
-  Put32BigEndian(png, 16, width);
-  Put32BigEndian(png, 20, height);
-  Put32BigEndian(png, 29, Crc32(&png[12], 17));
-  return png;
-}
-
 std::vector<uint8_t> PngWithBadChecksum(const char* type) {
   std::vector<uint8_t> png = MakePngFile(MakePattern(8, 8, false));
   if (std::string(type) == "tEXt") {
     // An ancillary chunk right after the header.
     std::vector<uint8_t> text = {0, 0, 0, 7, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 'd', 'e', 'f'};
-    const uint32_t crc = Crc32(&text[4], 11);
+    const uint32_t crc = PngChecksum(&text[4], 11);
     for (int i = 0; i < 4; ++i) text.push_back(static_cast<uint8_t>(crc >> (24 - 8 * i)));
     png.insert(png.begin() + 33, text.begin(), text.end());
   }
