@@ -110,8 +110,9 @@ constexpr std::array<OptionSpec, 24> kOptions = {{
      "with --same-name or --format wad, colormap or\n"
      "palette: replace an existing file"},
     {OptionId::Report, "", "--report", "FILE",
-     "also write the report as JSON into FILE (replaced\n"
-     "when it exists)"},
+     "also write the report as JSON into FILE, whole or\n"
+     "not at all; a plain file there is replaced, one of\n"
+     "the run's own files, a link or a folder never"},
     {OptionId::Preview, "", "--preview", "DIR",
      "also write a preview sheet of each picture into DIR\n"
      "(made when missing): a PNG named as the outputs are\n"
@@ -526,7 +527,19 @@ std::string ConvertHelpText() {
       "its first dot cut to 6 characters in upper case, then _0 ... _9, _A ...\n"
       "_Z: the first name free in the output folder (ignoring case); nothing is\n"
       "ever overwritten. Every file is written under no name and linked in only\n"
-      "when complete.\n"
+      "when complete. The run's own files are known before anything is read:\n"
+      "an output, preview sheet, WAD file or report that would be an input, a\n"
+      "mask, another of them or a folder of the run (by name or through links),\n"
+      "or a report under a name a version may take, is a usage error. A mask\n"
+      "named as an input is refused; one in a folder is passed over.\n"
+      "\n"
+      "Memory: each picture is counted, from its header, at what converting it\n"
+      "takes (its decoded size, its decoder's, the colour search's, its mask's,\n"
+      "its mip levels' and its sheet's), and waits until that fits what the\n"
+      "pictures being converted leave of the budget (--memory, default half of\n"
+      "the machine's memory or of a lower limit the run is under); -j never\n"
+      "takes more. A file is read only as far as its picture's data: one that\n"
+      "is no picture costs its first 4 KiB.\n"
       "\n"
       "Report: one line per picture on standard output,\n"
       "  INPUT  -> OUTPUT  WxH  rows LIST  brightness N  error E  fullbright F\n"
@@ -548,16 +561,24 @@ std::string ConvertHelpText() {
       "shirt/pants: pixels that became a colour of the shirt row 1 or the pants\n"
       "  row 6 (game colours 16 to 31 and 96 to 111), which the game recolours on\n"
       "  player skins.\n"
+      "Names holding blanks, control characters or quotes are quoted as the\n"
+      "shell reads them back ('a b.png', 'a'$'\\n''b.png'); the JSON gives a path\n"
+      "that is not UTF-8 also as its bytes in hexadecimal (inputBytes, ...),\n"
+      "and the memory budget, its peak and each picture's cost.\n"
       "On a terminal a progress bar on standard error shows the pictures done,\n"
       "the rate and the time left.\n"
       "\n"
       "Exit status: 0 when every input converted; 1 when any was refused or\n"
       "failed (one line 'INPUT: reason' each on standard error; the others are\n"
       "still converted; a WAD file is then not written at all); 2 for a usage\n"
-      "error, an output or preview folder that cannot be used, a --glow mask,\n"
-      "--palette or --colormap file that cannot be read or a WAD, colour map\n"
-      "or palette file that exists without --force, before any picture is\n"
-      "read.\n";
+      "error, files of the run that would be one, an output, preview or report
+"
+      "folder that cannot be used, a --glow mask, --palette or --colormap file
+"
+      "that cannot be read or a WAD, colour map or palette file that exists
+"
+      "without --force, before any picture is read and with nothing written.
+";
   return text;
 }
 

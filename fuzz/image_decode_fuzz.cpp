@@ -17,6 +17,10 @@
 
 namespace {
 
+// The most pixels a picture may declare and still be decoded (twice, from
+// memory and from a file): 16 M, 80 MB of decoded picture each.
+constexpr uint64_t kMostPixelsDecoded = uint64_t{1} << 24;
+
 // The bytes as a file of their own, in memory: the same one for every input.
 int FileOf(const uint8_t* data, std::size_t size) {
   static const int file = memfd_create("image-decode-fuzz", 0);
@@ -37,12 +41,16 @@ bool SamePicture(const Image& a, const Image& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const DecodeResult result = DecodeImage(std::span<const uint8_t>(data, size));
-  CheckDecoding(result);
-
   const int file = FileOf(data, size);
   PictureSource headerSource = FileSource(file, size);
   const PictureHeader header = ReadPictureHeader(headerSource);
+  if (header.read && !header.problem.empty()) Finding("header read with a problem");
+  // A picture declared huge is read to its header only: decoding it is the
+  // same code over more pixels, and takes seconds under the sanitizers.
+  if (header.read && uint64_t{header.width} * header.height > kMostPixelsDecoded) return 0;
+
+  const DecodeResult result = DecodeImage(std::span<const uint8_t>(data, size));
+  CheckDecoding(result);
   if (!header.read && (result.decoded || header.problem != result.problem)) {
     Finding("header and decoding disagree on the refusal");
   }

@@ -17,11 +17,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/paths.h"
+#include "files/whole_file.h"
 #include "host/display.h"
 #include "host/display_headless.h"
 #include "host/key_script.h"
 #include "host/screen_render.h"
-#include "files/whole_file.h"
 #include "image/png_encoder.h"
 
 const HostUsage kHostUsage = {"huesmith-headless", " < SCRIPT",
@@ -74,9 +75,8 @@ void FlushTranscript() {
 // step. A link (to anything), a folder or any other kind of entry under the
 // name is left alone, and nothing is written through it. "" or the problem.
 std::string WriteWholeOutput(const std::string& path, std::span<const uint8_t> bytes) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string folderPath = FolderOf(path);
+  const std::string name(NameOf(path));
   if (name.empty() || name == "." || name == "..") return "not a file name";
   const int folder = openat(StartDirectory, folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return std::strerror(errno);

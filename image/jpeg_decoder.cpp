@@ -6,14 +6,14 @@
 // skips are not read), and nothing after the last row is read.
 #include "image/jpeg_decoder.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
-#include <array>
-#include <algorithm>
 #include <span>
 #include <string>
 #include <vector>
