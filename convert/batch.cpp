@@ -26,6 +26,7 @@
 
 #include "convert/inputs.h"
 #include "convert/memory_budget.h"
+#include "convert/memory_reuse.h"
 #include "convert/picture_intake.h"
 #include "convert/naming.h"
 #include "convert/picture_work.h"
@@ -358,6 +359,7 @@ int RunBatch(const ConvertOptions& options) {
     return 2;
   }
   batch.budget.total = options.memoryBudget != 0 ? options.memoryBudget : DefaultMemoryBudget();
+  KeepNoMoreThanFits(batch.budget.total);
   // The one mask of every picture is read before anything is made, under
   // the budget, which holds its glow bytes until the run ends.
   if (!options.glowMask.empty()) {

@@ -1,11 +1,13 @@
-// With the GNU C library: blocks of up to 4 MB come from the heap rather
-// than from mappings of their own, and the heap is not trimmed, so that the
-// buffers of one picture serve the next; when the process holds more than it
-// may, the heap is trimmed at once. Elsewhere the allocator's own policy stays.
+// With the GNU C library: blocks of up to 32 MB come from the heaps rather
+// than from mappings of their own, the heaps are not trimmed and the threads
+// share four of them, so that the buffers of one picture serve the next;
+// when the process holds more than it may, the heaps are trimmed at once.
+// Elsewhere the allocator's own policy stays.
 #include "convert/memory_reuse.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>  // defines __GLIBC__ with that library
 #if defined(__GLIBC__)
@@ -25,13 +27,28 @@ uint64_t ResidentBytes() {
   return read ? resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
+// Heaps the threads share.
+constexpr int kHeaps = 4;
+
 }  // namespace
 
 void KeepFreedMemoryForReuse() {
 #if defined(__GLIBC__)
-  // A 1024 x 1024 picture's colours (4 MB) are the first to be mapped on their own.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the most it takes
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  // Each heap keeps what it freed for whichever thread uses it next: with a
+  // heap per thread, what they keep adds up thread by thread (a heap's top
+  // is not trimmed), so the threads share a few heaps (no slower: bench/README.md).
+  mallopt(M_ARENA_MAX, kHeaps);
+#endif
+}
+
+void KeepNoMoreThanFits(uint64_t budget) {
+#if defined(__GLIBC__)
+  const uint64_t kept = std::clamp<uint64_t>(budget / 16, uint64_t{4} << 20, uint64_t{256} << 20);
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kept));
+#else
+  (void)budget;
 #endif
 }
 

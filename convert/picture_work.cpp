@@ -1,6 +1,7 @@
 // One picture's work in a batch.
 #include "convert/picture_work.h"
 
+#include <algorithm>
 #include <new>
 #include <span>
 #include <utility>
@@ -133,11 +134,12 @@ void PreparePicture(const PictureWorkPlan& plan, const InputFile& input, Prepare
   } else {
     ConvertDecoded(plan, input, intake.decoded, picture);
   }
-  // What this thread keeps for its next picture is handed back first when
-  // the process holds more than the budget, while its cost is still counted.
+  // What this thread keeps for its next picture is handed back first, while
+  // its cost is still counted, when the process could pass the budget once
+  // another picture takes that cost anew.
   intake.decoded = DecodeResult{};
   MemoryBudget& budget = *plan.intake.budget;
-  HandBackKeptMemoryAbove(budget.total);
+  HandBackKeptMemoryAbove(budget.total - std::min(budget.total, intake.admitted));
   const bool textureKept = plan.wad && picture.kind == OutcomeKind::Ready;
   ReleaseIntake(budget, intake, textureKept ? WadTextureCost(picture.texture.width, picture.texture.height) : 0);
 }

@@ -5,7 +5,8 @@
 #                 and the package check (tools/run.sh builds its programs in the same folder);
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer;
 #   build-release/ Release with GCC, as a user or a packager builds it;
-#   build-fuzz/   Clang: the programs and the fuzz targets, each run once over its seeds.
+#   build-fuzz/   Clang: the programs and the fuzz targets, each run once over its seeds,
+#                 then fuzzing for a minute from them.
 # HUESMITH_JOBS caps the parallel jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."

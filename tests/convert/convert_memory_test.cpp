@@ -153,7 +153,7 @@ TEST(ConvertMemory, HostileTinyFilesStayWithinTheBudget) {
   EXPECT_LE(JsonNumber(json, "memoryPeak"), kLimit / 2);
   EXPECT_GE(JsonNumber(json, "memoryCost"), uint64_t{4096} * 2048 * 6) << "counted at what it decodes to";
   // The program's own memory beside the pictures': its code, threads and tables.
-  EXPECT_LE(static_cast<uint64_t>(run.peakKilobytes) * 1024, kLimit / 2 + 48 * kMiB) << run.peakKilobytes << " KB";
+  EXPECT_LE(static_cast<uint64_t>(run.peakKilobytes) * 1024, kLimit / 2 + 16 * kMiB) << run.peakKilobytes << " KB";
   std::printf("[ memory   ] 12 x 4096 x 2048 RLE, -j 15 under --data=512M: peak %ld KB, budget %llu KB, counted at %llu KB at most\n",
               run.peakKilobytes, static_cast<unsigned long long>(kLimit / 2048),
               static_cast<unsigned long long>(JsonNumber(json, "memoryPeak") / 1024));
