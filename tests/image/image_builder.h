@@ -72,7 +72,7 @@ std::vector<uint8_t> PngDeclaring(uint32_t width, uint32_t height);
 // The PNG (its first IDAT chunk right after IHDR) with, after the image data
 // stream in that chunk, stored deflate blocks of extra zero bytes and the
 // chunk's checksum made good: data past the last row, which libpng's own
-// reading inflates to its end.
+// reading reads to the chunk's end.
 std::vector<uint8_t> PngWithExtraData(const std::vector<uint8_t>& png, std::size_t extra);
 
 // Sets the byte, or the little-endian field of 2 or 4 bytes, at offset.
