@@ -279,8 +279,8 @@ void WriteWad(Batch& batch) {
 }
 
 // Opens the preview folder (made when missing). The same folder as the
-// output's shares its names, so that no file of the run takes another's;
-// with --same-name a PNG and its sheet would have one name there.
+// output's shares its names, so that no file of the run takes another's
+// (--same-name PNGs and their sheets there are refused with the run's files).
 bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   const ConvertOptions& options = *batch.plan.options;
   const int fd = OpenOutputFolder(options.previewFolder, problem);
@@ -288,13 +288,6 @@ bool OpenPreviewFolder(Batch& batch, std::string& problem) {
   struct stat preview {}, output {};
   const bool same = fstat(fd, &preview) == 0 && fstat(batch.plan.outputFd, &output) == 0 &&
                     preview.st_dev == output.st_dev && preview.st_ino == output.st_ino;
-  // --same-name names a PNG output and its sheet alike: in one folder they
-  // would take one name, and every picture would be refused.
-  if (same && options.sameName && options.format == OutputFormat::Png) {
-    close(fd);
-    problem = "it is the output folder, where --same-name gives a PNG and its preview sheet one name";
-    return false;
-  }
   batch.preview = {fd,
                    options.previewFolder,
                    OutputFormat::Png,
