@@ -68,6 +68,12 @@ TEST(BoundedReading, NothingAfterAPicturesDataIsRead) {
   const std::vector<uint8_t> png = MakePngFile(pattern);
   std::vector<uint8_t> noEnd = png;
   noEnd.resize(noEnd.size() - 12);  // without its end chunk
+  // GIF and WebP as ImageMagick writes them.
+  WriteBytes(folder.Join("pattern.pam"), MakePamFile(pattern));
+  ASSERT_EQ(RunMagick(folder.Join("pattern.pam") + " GIF:" + folder.Join("pattern.gif")), 0);
+  ASSERT_EQ(RunMagick(folder.Join("pattern.pam") + " -quality 80 WEBP:" + folder.Join("pattern.webp")), 0);
+  const std::vector<uint8_t> gif = ReadBytes(folder.Join("pattern.gif"));
+  const std::vector<uint8_t> webp = ReadBytes(folder.Join("pattern.webp"));
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -83,6 +89,8 @@ TEST(BoundedReading, NothingAfterAPicturesDataIsRead) {
       {"PNG without its end chunk", noEnd, 0, noEnd.size()},
       {"PNG whose data stream goes on", PngWithExtraData(png, 8u << 20), 0, png.size() + kPiece},
       {"JPEG", MakeJpegFile(pattern, 90), 200u << 20, MakeJpegFile(pattern, 90).size() + kPiece},
+      {"GIF", gif, 200u << 20, std::max<uint64_t>(gif.size(), kFirstBlock)},
+      {"WebP", webp, 200u << 20, std::max<uint64_t>(webp.size(), kFirstBlock)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

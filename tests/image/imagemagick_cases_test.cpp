@@ -198,6 +198,13 @@ TEST_P(MagickVariant, DecodesAsImageMagickDoes) {
   const DecodeResult ours = DecodeFile(variantPath);
   ASSERT_TRUE(ours.decoded) << ours.problem;
   const Image& image = ours.image;
+  // Its header, read first, tells the size and kind it decodes to.
+  PictureSource memory = MemorySource(file);
+  const PictureHeader header = ReadPictureHeader(memory);
+  ASSERT_TRUE(header.read) << header.problem;
+  EXPECT_EQ(header.width, image.width);
+  EXPECT_EQ(header.height, image.height);
+  EXPECT_EQ(header.indexed, !image.indices.empty());
   ASSERT_EQ(image.width, source.width);
   ASSERT_EQ(image.height, source.height);
   const std::vector<uint8_t> reference = MagickRgba(variantPath, folder->Join(std::string(variant.name) + ".rgba"));
