@@ -191,9 +191,11 @@ TEST(ConvertMemory, APicturesCostCoversWhatItTakes) {
       };
       const long base = peakOf("tiny.png");
       const long peak = peakOf(picture);
+      // What the picture takes; a few hundred kilobytes of the base's vary from run to run.
+      const uint64_t taken = static_cast<uint64_t>(std::max(0L, peak - base)) * 1024;
       const uint64_t cost = JsonNumber(ReadFileText(folder.Join("r.json")), "memoryCost");
-      EXPECT_GE(cost, static_cast<uint64_t>(peak - base) * 1024) << "peak " << peak << " KB above " << base << " KB";
-      EXPECT_LE(cost, static_cast<uint64_t>(peak - base) * 1024 * 4 + 64 * kMiB) << "counted far above what it takes";
+      EXPECT_GE(cost, taken) << "peak " << peak << " KB above " << base << " KB";
+      EXPECT_LE(cost, taken * 4 + 64 * kMiB) << "counted far above what it takes";
     }
   }
 }
