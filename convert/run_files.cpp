@@ -38,12 +38,17 @@ std::string FolderKey(FileSet& set, const std::string& folder) {
   const auto known = set.folderKeys.find(folder);
   if (known != set.folderKeys.end()) return known->second;
   struct stat status {};
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about a short literal + std::string.
   std::string key;
   if (stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    key = "d" + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    key += 'd';
+    key += std::to_string(status.st_dev);
+    key += ':';
+    key += std::to_string(status.st_ino);
   } else {
     std::error_code ignored;
-    key = "p" + fs::weakly_canonical(fs::absolute(folder, ignored), ignored).lexically_normal().string();
+    key += 'p';
+    key += fs::weakly_canonical(fs::absolute(folder, ignored), ignored).lexically_normal().string();
   }
   set.folderKeys.emplace(folder, key);
   return key;
