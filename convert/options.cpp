@@ -571,14 +571,10 @@ std::string ConvertHelpText() {
       "Exit status: 0 when every input converted; 1 when any was refused or\n"
       "failed (one line 'INPUT: reason' each on standard error; the others are\n"
       "still converted; a WAD file is then not written at all); 2 for a usage\n"
-      "error, files of the run that would be one, an output, preview or report
-"
-      "folder that cannot be used, a --glow mask, --palette or --colormap file
-"
-      "that cannot be read or a WAD, colour map or palette file that exists
-"
-      "without --force, before any picture is read and with nothing written.
-";
+      "error, files of the run that would be one, an output, preview or report\n"
+      "folder that cannot be used, a --glow mask, --palette or --colormap file\n"
+      "that cannot be read or a WAD, colour map or palette file that exists\n"
+      "without --force, before any picture is read and with nothing written.\n";
   return text;
 }
 

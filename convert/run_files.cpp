@@ -119,7 +119,8 @@ std::string CheckReportPlace(FileSet& set, const ConvertOptions& options, std::s
     const char* what;
   };
   std::vector<Versions> versions;
-  if (!options.sameName && options.format != OutputFormat::Wad) {
+  if (!options.sameName && options.format != OutputFormat::Wad && options.format != OutputFormat::ColourMap &&
+      options.format != OutputFormat::PaletteFile) {
     versions.push_back({&options.outputFolder, options.format, "output"});
   }
   if (!options.sameName && !options.previewFolder.empty()) {
@@ -152,6 +153,13 @@ std::string CheckRunFiles(const ConvertOptions& options, std::span<const InputFi
   if (!options.glowMask.empty()) {
     AddReader(set, PlaceOf(set, options.glowMask), options.glowMask, "the glow mask " + options.glowMask);
   }
+  if (!options.paletteFile.empty()) {
+    AddReader(set, PlaceOf(set, options.paletteFile), options.paletteFile, "the palette " + options.paletteFile);
+  }
+  if (!options.colourMapFile.empty()) {
+    AddReader(set, PlaceOf(set, options.colourMapFile), options.colourMapFile,
+              "the colour map " + options.colourMapFile);
+  }
   AddReader(set, FolderPlace(set, options.outputFolder), options.outputFolder,
             "the output folder " + options.outputFolder);
   if (!options.previewFolder.empty()) {
@@ -167,9 +175,14 @@ std::string CheckRunFiles(const ConvertOptions& options, std::span<const InputFi
            ": it is the output folder, where --same-name gives a PNG and its preview sheet one name";
   }
   std::string problem;
-  if (options.format == OutputFormat::Wad) {
-    problem = AddWriter(set, PathIn(options.outputFolder, options.wadName),
-                        "the WAD file " + PathIn(options.outputFolder, options.wadName));
+  // The one file of a WAD, a colour map or a palette.
+  const char* oneFile = options.format == OutputFormat::Wad          ? "the WAD file "
+                        : options.format == OutputFormat::ColourMap  ? "the colour map file "
+                        : options.format == OutputFormat::PaletteFile ? "the palette file "
+                                                                      : nullptr;
+  if (oneFile != nullptr) {
+    const std::string path = PathIn(options.outputFolder, options.outputFile);
+    problem = AddWriter(set, path, oneFile + path);
   }
   // Versions take only names that nothing holds: only names of one's own can meet.
   for (std::size_t i = 0; problem.empty() && options.sameName && i < inputs.size(); ++i) {

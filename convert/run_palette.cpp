@@ -10,6 +10,7 @@
 
 #include "convert/naming.h"
 #include "convert/reporter.h"
+#include "convert/run_files.h"
 #include "convert/write_output.h"
 #include "core/paths.h"
 #include "image/read_file.h"
@@ -46,6 +47,12 @@ std::string ReadRunLight(const ConvertOptions& options, const TargetPalette& pal
 
 int RunPaletteOutput(const ConvertOptions& options) {
   Reporter reporter = StartReporter(options.quiet, 0);
+  // The file written may not be the palette read (--force would replace it).
+  const std::string collision = CheckRunFiles(options, {});
+  if (!collision.empty()) {
+    ReportRunFailure(reporter, collision);
+    return 2;
+  }
   TargetPalette palette;
   const std::string paletteProblem = ReadRunPalette(options, palette);
   if (!paletteProblem.empty()) {

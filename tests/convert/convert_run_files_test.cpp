@@ -59,6 +59,7 @@ void MakeFiles(const TempFolder& folder) {
   WriteFileBytes(folder.Join("wall_glow.png"), png);
   WriteFileBytes(folder.Join("report.json"), {'{', '}'});
   WriteFileBytes(folder.Join("other.json"), {'{', '}'});
+  WriteFileBytes(folder.Join("pal.lmp"), std::vector<uint8_t>(768, 7));
   for (const char* name : {"a", "b", "out", "sheets", "sub"}) mkdir(folder.Join(name).c_str(), 0777);
   WriteFileBytes(folder.Join("a/skin.png"), png);
   WriteFileBytes(folder.Join("b/skin.png"), png);
@@ -127,6 +128,14 @@ TEST(ConvertRunFiles, EveryCollisionStopsTheRunWithNothingWritten) {
        "the preview sheet a.png of a.png is also the input a.png"},
       {"WAD file is an input", {"--format", "wad", "--force", "-o", "pic.wad", "pic.wad"},
        "the WAD file pic.wad is also the input pic.wad"},
+      {"report is the palette", {"--palette", "pal.lmp", "--report", "pal.lmp", "in1.bmp"},
+       "the report pal.lmp is also the palette pal.lmp"},
+      {"palette written over the palette read",
+       {"--palette", "pal.lmp", "--format", "palette", "--force", "-o", "pal.lmp"},
+       "the palette file pal.lmp is also the palette pal.lmp"},
+      {"colour map written over the palette read",
+       {"--palette", "here/pal.lmp", "--format", "colormap", "--force", "-o", "pal.lmp"},
+       "the colour map file pal.lmp is also the palette here/pal.lmp"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
