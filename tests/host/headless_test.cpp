@@ -274,9 +274,11 @@ TEST(HeadlessProgramTest, ASmallPipedScriptNeedsNoTemporaryFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // The folder stays at hand as the working directory when /tmp is covered.
-    const std::string script = "cd " + folder.path + " && rm -rf OUT && mount -t tmpfs -o ro tmpfs /tmp || exit 99; " +
-                               c.keys + " | " + HUESMITH_HEADLESS_PATH + " PIC.BMP > transcript 2> errors; echo \\$? > status";
+    // The folder stays at hand as the working directory when /tmp is covered,
+    // and the program is run from a copy in it: the build may itself be in /tmp.
+    const std::string script = "cd " + folder.path + " && rm -rf OUT && cp " + HUESMITH_HEADLESS_PATH +
+                               " program && mount -t tmpfs -o ro tmpfs /tmp || exit 99; " + c.keys +
+                               " | ./program PIC.BMP > transcript 2> errors; echo \\$? > status";
     const int status = std::system(("unshare -m sh -c \"" + script + "\"").c_str());
     if (WIFEXITED(status) && WEXITSTATUS(status) == 99) GTEST_SKIP() << "mounting a tmpfs is not allowed here";
     EXPECT_EQ(ReadFileText(folder.Join("status")), c.status);
